@@ -1,0 +1,21 @@
+#pragma once
+// A camera: perspective or orthographic; the renderer draws the scene from the active one.
+#include "platform/registry.h"
+#include "platform/world.h"
+
+namespace engine {
+
+/// A camera. Designer fields: "fieldOfView" (degrees), "orthographic", "orthographicSize",
+/// "nearClip", "farClip", "backgroundColor".
+class Camera : public Component {
+public:
+    float fieldOfView = 50;
+    bool orthographic = false;
+    float orthographicSize = 5;
+    float nearClip = 0.1f;
+    float farClip = 200;
+    Color backgroundColor{0.2f, 0.25f, 0.35f, 1};
+    static void describe(TypeBuilder<Camera>& t);
+};
+
+}  // namespace engine

@@ -1,0 +1,139 @@
+#pragma once
+// Component: the unit of behaviour attached to a scene object.
+// Lifecycle: awake() when created (at spawn or scene load, before anything of that load starts),
+// start() before the first per-frame call (only once the object is active), update() every frame
+// while the object is active, onDestroy() when the object goes.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/object.h"
+#include "platform/routine.h"
+
+namespace engine {
+
+struct ComponentType;
+
+class Component {
+public:
+    virtual ~Component();
+    Component() = default;
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+
+    /// When created.
+    virtual void awake() {}
+    /// Before the first per-frame call.
+    virtual void start() {}
+    /// Every frame.
+    virtual void update() {}
+    /// When the object is destroyed (its routines are already stopped).
+    virtual void onDestroy() {}
+
+    GameObject& gameObject() const { return *object_; }
+    World& world() const;
+    /// The registered type of this component, or nullptr for unregistered helper types.
+    const ComponentType* type() const { return type_; }
+    bool started() const { return started_; }
+    /// Disabled components get no per-frame calls (routines still run).
+    bool enabled = true;
+
+    template <class T> T* getComponent() const { return object_->getComponent<T>(); }
+
+    /// Starts a routine: its first step runs now, inside this call. The routine belongs to this
+    /// component and is destroyed with it.
+    RoutineHandle startRoutine(Routine routine);
+    /// Stops one routine of this component (its frame is freed). A stopped or finished handle is ignored.
+    void stopRoutine(RoutineHandle handle);
+    /// Stops every routine of this component; their pending steps never run.
+    void stopAllRoutines();
+    /// True while the routine named by `handle` has steps left.
+    bool routineRunning(RoutineHandle handle) const;
+
+    /// Calls the named operation of this component after `delaySeconds` of engine time.
+    void invoke(std::string_view operation, float delaySeconds);
+
+private:
+    friend class GameObject;
+    friend class World;
+    GameObject* object_ = nullptr;
+    const ComponentType* type_ = nullptr;
+    bool started_ = false;
+    bool awoken_ = false;
+};
+
+/// A reference kept across frames to a component (or, with T = GameObject, to an object).
+/// It tests empty once its object is destroyed, like a fake-null reference.
+template <class T>
+class Ref {
+public:
+    Ref() = default;
+    Ref(T* p);  // NOLINT(google-explicit-constructor): references are assigned like pointers
+    Ref(std::nullptr_t) {}
+    T* get() const;
+    T* operator->() const { return get(); }
+    T& operator*() const { return *get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    friend bool operator==(const Ref& a, const Ref& b) { return a.get() == b.get(); }
+    ObjectId objectId() const { return id_; }
+
+private:
+    T* ptr_ = nullptr;
+    ObjectId id_{};
+    World* world_ = nullptr;
+};
+
+using ObjectRef = Ref<GameObject>;
+
+bool worldObjectAlive(const World* world, ObjectId id);
+
+template <class T>
+Ref<T>::Ref(T* p) : ptr_(p) {
+    if (p) {
+        if constexpr (std::is_same_v<T, GameObject>) {
+            id_ = p->id();
+            world_ = &p->world();
+        } else {
+            id_ = p->gameObject().id();
+            world_ = &p->gameObject().world();
+        }
+    }
+}
+
+template <class T>
+T* Ref<T>::get() const {
+    return (ptr_ && worldObjectAlive(world_, id_)) ? ptr_ : nullptr;
+}
+
+// --- GameObject's component templates ---------------------------------------------------------
+
+template <class T>
+T* GameObject::getComponent() const {
+    for (auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+}
+
+template <class T>
+T* GameObject::getComponentInChildren(bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy()) return nullptr;
+    if (auto* t = getComponent<T>()) return t;
+    for (auto* child : children_)
+        if (auto* t = child->getComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+}
+
+template <class T>
+void GameObject::getComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy()) return;
+    for (auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    for (auto* child : children_) child->getComponentsInChildren<T>(out, includeInactive);
+}
+
+template <class T>
+T& GameObject::addComponent() {
+    return static_cast<T&>(attach(std::make_unique<T>(), nullptr, false));
+}
+
+}  // namespace engine

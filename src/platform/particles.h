@@ -1,0 +1,40 @@
+#pragma once
+// A particle emitter with a start rotation and burst emission (enough for a hit spark).
+#include <vector>
+
+#include "platform/registry.h"
+#include "platform/world.h"
+
+namespace engine {
+
+/// Designer fields: "startRotation" (degrees, about the view axis), "burstCount", "lifetime",
+/// "speed", "size", "color", "playOnAwake".
+class ParticleSystem : public Component {
+public:
+    float startRotation = 0;
+    int burstCount = 12;
+    float lifetime = 0.4f;
+    float speed = 3;
+    float size = 0.08f;
+    Color color{1, 0.9f, 0.5f, 1};
+    bool playOnAwake = true;
+
+    struct Particle {
+        Vec3 position;
+        Vec3 velocity;
+        float age = 0;
+    };
+    /// Emits one burst now.
+    void Play();
+    const std::vector<Particle>& particles() const { return particles_; }
+    int emittedBursts() const { return bursts_; }
+    void start() override;
+    void update() override;
+    static void describe(TypeBuilder<ParticleSystem>& t);
+
+private:
+    std::vector<Particle> particles_;
+    int bursts_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,258 @@
+#pragma once
+// The engine: owns the scene objects, runs the frame, loads scenes and templates, and holds the
+// services (time, input, saved settings, randomness, application) that components call.
+//
+// Frame order (World::step), each phase finishing before the next begins:
+//   1. input     the events fed since the last frame become this frame's input state
+//   2. start     components created since the last frame are started; repeats until none is
+//                pending, so objects spawned by a start() are started before any update()
+//   3. events    systems' event phase: UI taps call their button operations, ad callbacks land
+//   4. update    every active component's update(), in object order
+//   5. routines  routines waiting for the next frame, or whose seconds have passed, resume in
+//                the order they were started
+//   6. animation systems' animation phase: play requests take effect, transitions, events
+//   7. late      delayed calls, then delayed destroys, then the destroy queue is flushed, then a
+//                requested scene load replaces the scene (and the load notification is sent)
+//   8. draw      systems' draw phase (nothing headless)
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/input.h"
+#include "platform/math.h"
+#include "platform/registry.h"
+#include "platform/settings_store.h"
+
+namespace engine {
+
+class Scheduler;
+class World;
+
+/// Frame timing. All waits, fades, tweens and camera motion run on `time` and `deltaTime`.
+struct Time {
+    double time = 0;            // engine time in seconds: the sum of scaled deltas
+    double unscaledTime = 0;    // real frame time, ignoring the time scale
+    float deltaTime = 0;        // this frame's delta, times the time scale
+    float smoothDeltaTime = 0;  // a smoothed deltaTime
+    float unscaledDeltaTime = 0;
+    float timeScale = 1;        // 0 freezes deltas, waits, delayed calls and animation
+    uint64_t frameCount = 0;    // frames stepped so far (1 during the first frame)
+};
+
+enum class Phase { Input, Events, Animation, Late, Draw };
+
+/// A per-world subsystem (animation, UI, audio, ads, ...), created with every World.
+class System {
+public:
+    virtual ~System() = default;
+    virtual void phase(Phase) {}
+    /// Called after a scene load replaced the scene, before the load notification.
+    virtual void sceneLoaded() {}
+    World& world() const { return *world_; }
+
+private:
+    friend class World;
+    World* world_ = nullptr;
+};
+
+/// Registers a System type that every World creates; systems run their phases in this order.
+struct SystemRegistration {
+    std::type_index type;
+    std::function<std::unique_ptr<System>()> create;
+};
+std::vector<SystemRegistration>& systemRegistrations();
+#define SD_REGISTER_SYSTEM(Type)                                                                  \
+    [[maybe_unused]] static const bool sd_system_##Type = (::engine::systemRegistrations().push_back( \
+                                                               {typeid(Type), [] { return std::make_unique<Type>(); }}), \
+                                                           true)
+
+/// Quitting and opening web addresses.
+class Application {
+public:
+    virtual ~Application() = default;
+    /// Asks the game to stop after this frame.
+    void quit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+    /// Opens a web address in the browser. Only http:// and https:// addresses are opened;
+    /// anything else logs an error and does nothing. Returns whether it was opened.
+    bool openUrl(std::string_view url);
+    /// Every address opened so far (headless runs record instead of opening).
+    const std::vector<std::string>& openedUrls() const { return opened_; }
+
+protected:
+    /// The device's way of opening an address; the headless form only records it.
+    virtual void openUrlOnDevice(std::string_view) {}
+
+private:
+    bool quitRequested_ = false;
+    std::vector<std::string> opened_;
+};
+
+struct WorldConfig {
+    std::string assetsDir = "assets";      // root of scenes/, templates/, animation/, ...
+    std::unique_ptr<SettingsStore> store;  // an in-memory store when absent
+    std::unique_ptr<Application> application;
+    uint64_t seed = 1;
+    int fps = 60;  // fixed step of step()
+};
+
+class World {
+public:
+    explicit World(WorldConfig config = {});
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    /// The world whose frame is running (the last one constructed that is still alive).
+    static World& current();
+    static bool hasCurrent();
+
+    // --- frame ---------------------------------------------------------------------------
+    /// One frame with the fixed step (1 / fps seconds, times the time scale).
+    void step();
+    /// One frame with an explicit real delta in seconds.
+    void step(float realDelta);
+    const Time& time() const { return time_; }
+    void setTimeScale(float scale) { time_.timeScale = scale; }
+    float fixedDelta() const { return fixedDelta_; }
+    void setFps(int fps);
+
+    // --- objects ---------------------------------------------------------------------------
+    /// A new empty object (active) at the scene root or under `parent`.
+    GameObject& createObject(std::string name, GameObject* parent = nullptr);
+    /// First active object with that name, or matching a "/"-path ("A/B" is a B whose parent is
+    /// an A; a leading "/" anchors at a root), in hierarchy order. nullptr when none.
+    GameObject* find(std::string_view nameOrPath) const;
+    /// Like find, but inactive objects count too.
+    GameObject* findIncludingInactive(std::string_view nameOrPath) const;
+    /// Every component of kind T on active objects, in hierarchy order.
+    template <class T> void findAll(std::vector<T*>& out, bool includeInactive = false) const;
+    /// Root objects in order.
+    const std::vector<GameObject*>& roots() const { return roots_; }
+    bool alive(ObjectId id) const;
+    GameObject* get(ObjectId id) const;
+
+    /// Spawns a copy of a template at a world position and rotation, with no parent or under
+    /// `parent` (keeping that world placement). nullptr (and an error line) on bad data.
+    GameObject* spawn(const TemplateRef& t, Vec3 position, Quat rotation, GameObject* parent = nullptr);
+    GameObject* spawn(std::string_view templateName, Vec3 position, Quat rotation, GameObject* parent = nullptr);
+    /// Destroys the object and its children: now (skipped from this moment, freed at the frame's
+    /// late phase) or after `delaySeconds` of engine time. Safe during any callback.
+    void destroy(GameObject& object, float delaySeconds = 0);
+    /// The object survives scene loads (it must be a root object).
+    void keepOnLoad(GameObject& object);
+    /// Calls operation `op` of `c` after `delaySeconds` of engine time (skipped if `c` is gone).
+    void invoke(Component& c, std::string_view op, float delaySeconds, OpArg arg = {});
+
+    // --- scenes and templates -------------------------------------------------------------
+    /// Replaces the whole scene with assets/scenes/NAME.json at the end of this frame.
+    void loadScene(std::string name);
+    /// Replaces the scene now; false (and an error line) when the scene cannot be loaded.
+    bool loadSceneNow(const std::string& name);
+    const std::string& activeSceneName() const { return sceneName_; }
+    bool sceneLoadPending() const { return !pendingScene_.empty(); }
+    /// Calls `fn(sceneName)` after every later scene load, while `owner` lives.
+    void onSceneLoaded(Component& owner, std::function<void(const std::string&)> fn);
+    /// A template by name (cached); throws LoadError on bad data.
+    TemplateRef loadTemplate(std::string_view name);
+    /// Builds the objects of a scene or template JSON into this world. Throws LoadError.
+    GameObject* instantiateJson(const Json& objectJson, const std::string& file, GameObject* parent);
+
+    // --- services --------------------------------------------------------------------------
+    Input& input() { return input_; }
+    const Input& input() const { return input_; }
+    SettingsStore& store() { return *store_; }
+    Random& random() { return random_; }
+    Application& application() { return *application_; }
+    const std::string& assetsDir() const { return assetsDir_; }
+    /// Path of assets/<folder>/<name><ext>.
+    std::string assetPath(std::string_view folder, std::string_view name, std::string_view ext = ".json") const;
+    /// Reads a JSON data asset (assets/<folder>/<name>.json); throws LoadError naming the file.
+    Json loadJsonAsset(std::string_view folder, std::string_view name) const;
+    template <class S> S& system() const;
+    Scheduler& scheduler() { return *scheduler_; }
+
+    // --- internals used by components and loaders -----------------------------------------------
+    void componentAttached(Component& c);
+    void forgetComponent(Component& c);
+
+private:
+    void runStartPhase();
+    void runUpdatePhase();
+    void runLatePhase();
+    void flushDestroyed();
+    void replaceScene(const std::string& name, const Json& scene);
+    void destroyNow(GameObject& o);
+    void collectDepthFirst(GameObject& o, std::vector<GameObject*>& out) const;
+    GameObject* findImpl(std::string_view nameOrPath, bool includeInactive) const;
+    void runSystems(Phase p);
+
+    Time time_;
+    float fixedDelta_ = 1.0f / 60.0f;
+    Input input_;
+    std::unique_ptr<SettingsStore> store_;
+    std::unique_ptr<Application> application_;
+    Random random_;
+    std::string assetsDir_;
+    std::unique_ptr<Scheduler> scheduler_;
+    std::vector<std::unique_ptr<System>> systems_;
+    std::unordered_map<std::type_index, System*> systemByType_;
+
+    struct Slot {
+        std::unique_ptr<GameObject> object;
+        uint32_t generation = 1;
+    };
+    std::vector<Slot> slots_;
+    std::vector<uint32_t> freeSlots_;
+    std::vector<GameObject*> roots_;
+    std::vector<Component*> pendingStart_;
+    std::vector<Component*> updateList_;  // every component ever attached and not yet freed, in order
+    bool updateListDirty_ = false;
+    std::vector<GameObject*> toFree_;
+    struct DelayedDestroy {
+        ObjectId id;
+        double at;
+    };
+    std::vector<DelayedDestroy> delayedDestroys_;
+    struct DelayedCall {
+        Ref<Component> target;
+        std::string op;
+        OpArg arg;
+        double at;
+    };
+    std::vector<DelayedCall> delayedCalls_;
+    struct SceneListener {
+        Ref<Component> owner;
+        std::function<void(const std::string&)> fn;
+    };
+    std::vector<SceneListener> sceneListeners_;
+    std::string sceneName_;
+    std::string pendingScene_;
+    std::unordered_map<std::string, TemplateRef> templates_;
+    std::vector<Component*> scratch_;
+    World* previousCurrent_ = nullptr;
+};
+
+/// The running world; shorthand for World::current().
+inline World& world() { return World::current(); }
+
+template <class T>
+void World::findAll(std::vector<T*>& out, bool includeInactive) const {
+    for (auto* r : roots_)
+        if (!r->destroyed()) r->getComponentsInChildren<T>(out, includeInactive);
+}
+
+template <class S>
+S& World::system() const {
+    auto it = systemByType_.find(typeid(S));
+    if (it == systemByType_.end()) throw std::logic_error("system not registered");
+    return static_cast<S&>(*it->second);
+}
+
+}  // namespace engine
