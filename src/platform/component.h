@@ -35,6 +35,8 @@ public:
     /// The registered type of this component, or nullptr for unregistered helper types.
     const ComponentType* type() const { return type_; }
     bool started() const { return started_; }
+    bool awoken() const { return awoken_; }
+    void markAwoken() { awoken_ = true; }
     /// Disabled components get no per-frame calls (routines still run).
     bool enabled = true;
 

@@ -67,6 +67,8 @@ public:
     Vec3 forward() const;  // world +z of this object
     Vec3 up() const;
     Vec3 right() const;
+    /// World scale (product of local scales up the hierarchy).
+    Vec3 lossyScale() const;
     /// World point of a local point.
     Vec3 transformPoint(Vec3 local) const;
 

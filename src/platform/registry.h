@@ -331,27 +331,30 @@ public:
     }
     /// An operation callable by name. Forms: void(), void(float|int|double), void(std::string),
     /// and the same returning Routine (the call then starts the routine on the component).
-    template <class R, class... A> TypeBuilder& op(std::string name, R (C::*fn)(A...)) {
-        static_assert(sizeof...(A) <= 1, "operations take at most one argument");
+    template <class R> TypeBuilder& op(std::string name, R (C::*fn)()) {
         OperationInfo info;
         info.name = std::move(name);
-        if constexpr (sizeof...(A) == 1) {
-            using Arg = std::decay_t<A...>;
-            info.arg = std::is_same_v<Arg, std::string> ? OpArg::Kind::Text : OpArg::Kind::Number;
-        }
+        info.call = [fn](Component& comp, const OpArg&) {
+            C& c = static_cast<C&>(comp);
+            if constexpr (std::is_same_v<R, Routine>) c.startRoutine((c.*fn)());
+            else (c.*fn)();
+        };
+        t_.operations.push_back(std::move(info));
+        return *this;
+    }
+    template <class R, class A> TypeBuilder& op(std::string name, R (C::*fn)(A)) {
+        using Arg = std::decay_t<A>;
+        OperationInfo info;
+        info.name = std::move(name);
+        info.arg = std::is_same_v<Arg, std::string> ? OpArg::Kind::Text : OpArg::Kind::Number;
         info.call = [fn](Component& comp, const OpArg& arg) {
             C& c = static_cast<C&>(comp);
-            auto invokeIt = [&]() -> decltype(auto) {
-                if constexpr (sizeof...(A) == 0) {
-                    return (c.*fn)();
-                } else {
-                    using Arg = std::decay_t<A...>;
-                    if constexpr (std::is_same_v<Arg, std::string>) return (c.*fn)(arg.text);
-                    else return (c.*fn)(static_cast<Arg>(arg.number));
-                }
+            auto call = [&]() -> R {
+                if constexpr (std::is_same_v<Arg, std::string>) return (c.*fn)(arg.text);
+                else return (c.*fn)(static_cast<Arg>(arg.number));
             };
-            if constexpr (std::is_same_v<R, Routine>) c.startRoutine(invokeIt());
-            else invokeIt();
+            if constexpr (std::is_same_v<R, Routine>) c.startRoutine(call());
+            else call();
         };
         t_.operations.push_back(std::move(info));
         return *this;

@@ -153,7 +153,9 @@ public:
     // --- scenes and templates -------------------------------------------------------------
     /// Replaces the whole scene with assets/scenes/NAME.json at the end of this frame.
     void loadScene(std::string name);
-    /// Replaces the scene now; false (and an error line) when the scene cannot be loaded.
+    /// Replaces the scene now; false (and an error line) when the scene cannot be loaded. A scene
+    /// whose file is missing or not JSON leaves the current scene; one with bad content leaves an
+    /// empty scene under that name.
     bool loadSceneNow(const std::string& name);
     const std::string& activeSceneName() const { return sceneName_; }
     bool sceneLoadPending() const { return !pendingScene_.empty(); }
@@ -163,6 +165,9 @@ public:
     TemplateRef loadTemplate(std::string_view name);
     /// Builds the objects of a scene or template JSON into this world. Throws LoadError.
     GameObject* instantiateJson(const Json& objectJson, const std::string& file, GameObject* parent);
+    /// Builds a copy of a template under `parent` without waking it; its components are appended to
+    /// `awakeList` for the caller to wake. Throws LoadError.
+    GameObject* instantiateTemplate(const Template& t, GameObject* parent, std::vector<Component*>& awakeList);
 
     // --- services --------------------------------------------------------------------------
     Input& input() { return input_; }
@@ -177,17 +182,19 @@ public:
     Json loadJsonAsset(std::string_view folder, std::string_view name) const;
     template <class S> S& system() const;
     Scheduler& scheduler() { return *scheduler_; }
+    /// Number of routines alive (started and not yet finished or stopped).
+    size_t routineCount() const;
 
     // --- internals used by components and loaders -----------------------------------------------
     void componentAttached(Component& c);
-    void forgetComponent(Component& c);
+    std::vector<GameObject*>& rootList() { return roots_; }
 
 private:
     void runStartPhase();
     void runUpdatePhase();
     void runLatePhase();
     void flushDestroyed();
-    void replaceScene(const std::string& name, const Json& scene);
+    bool replaceScene(const std::string& name, const Json& scene);
     void destroyNow(GameObject& o);
     void collectDepthFirst(GameObject& o, std::vector<GameObject*>& out) const;
     GameObject* findImpl(std::string_view nameOrPath, bool includeInactive) const;

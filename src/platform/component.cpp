@@ -1,0 +1,27 @@
+#include "platform/component.h"
+
+#include "platform/scheduler.h"
+#include "platform/world.h"
+
+namespace engine {
+
+Component::~Component() = default;
+
+World& Component::world() const { return object_->world(); }
+
+RoutineHandle Component::startRoutine(Routine routine) {
+    World& w = world();
+    return w.scheduler().start(*this, std::move(routine), w.time().time, w.time().frameCount);
+}
+
+void Component::stopRoutine(RoutineHandle handle) { world().scheduler().stop(handle); }
+
+void Component::stopAllRoutines() { world().scheduler().stopAll(*this); }
+
+bool Component::routineRunning(RoutineHandle handle) const { return object_->world().scheduler().running(handle); }
+
+void Component::invoke(std::string_view operation, float delaySeconds) { world().invoke(*this, operation, delaySeconds); }
+
+bool worldObjectAlive(const World* world, ObjectId id) { return world && world->alive(id); }
+
+}  // namespace engine

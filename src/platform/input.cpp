@@ -1,0 +1,113 @@
+#include "platform/input.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace engine {
+
+namespace {
+std::array<char, 24> keyName(std::string_view name) {
+    std::array<char, 24> out{};
+    size_t n = std::min(name.size(), out.size() - 1);
+    for (size_t i = 0; i < n; ++i) {
+        char c = name[i];
+        out[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return out;
+}
+bool sameKey(const std::array<char, 24>& a, const std::array<char, 24>& b) { return std::memcmp(a.data(), b.data(), a.size()) == 0; }
+}  // namespace
+
+Input::Input() = default;
+
+void Input::pointerDown(Vec2 p) {
+    if (eventCount_ < kMaxEvents) events_[eventCount_++] = {Ev::Down, p, {}};
+}
+void Input::pointerMove(Vec2 p) {
+    // Consecutive moves collapse into the latest, so a fast drag never overflows the queue.
+    if (eventCount_ > 0 && events_[eventCount_ - 1].kind == Ev::Move) {
+        events_[eventCount_ - 1].position = p;
+        return;
+    }
+    if (eventCount_ < kMaxEvents) events_[eventCount_++] = {Ev::Move, p, {}};
+}
+void Input::pointerUp() { pointerUp(position_); }
+void Input::pointerUp(Vec2 p) {
+    if (eventCount_ < kMaxEvents) events_[eventCount_++] = {Ev::Up, p, {}};
+}
+void Input::keyDown(std::string_view name) {
+    if (eventCount_ < kMaxEvents) events_[eventCount_++] = {Ev::KeyDown, {}, keyName(name)};
+}
+void Input::keyUp(std::string_view name) {
+    if (eventCount_ < kMaxEvents) events_[eventCount_++] = {Ev::KeyUp, {}, keyName(name)};
+}
+
+Input::Key* Input::key(std::string_view name, bool create) {
+    auto n = keyName(name);
+    Key* freeSlot = nullptr;
+    for (auto& k : keys_) {
+        if (k.name[0] && sameKey(k.name, n)) return &k;
+        if (!k.name[0] && !freeSlot) freeSlot = &k;
+    }
+    if (create && freeSlot) {
+        freeSlot->name = n;
+        return freeSlot;
+    }
+    return nullptr;
+}
+
+const Input::Key* Input::key(std::string_view name) const {
+    auto n = keyName(name);
+    for (auto& k : keys_)
+        if (k.name[0] && sameKey(k.name, n)) return &k;
+    return nullptr;
+}
+
+bool Input::keyHeld(std::string_view name) const {
+    const Key* k = key(name);
+    return k && (k->held || k->pressedThisFrame);
+}
+
+bool Input::keyPressed(std::string_view name) const {
+    const Key* k = key(name);
+    return k && k->pressedThisFrame;
+}
+
+void Input::sample() {
+    pressed_ = false;
+    released_ = false;
+    for (auto& k : keys_) k.pressedThisFrame = false;
+    for (size_t i = 0; i < eventCount_; ++i) {
+        const Event& e = events_[i];
+        switch (e.kind) {
+            case Ev::Down:
+                if (!held_) {
+                    pressed_ = true;
+                    pressPosition_ = e.position;
+                }
+                held_ = true;
+                position_ = e.position;
+                break;
+            case Ev::Move:
+                position_ = e.position;
+                break;
+            case Ev::Up:
+                if (held_) released_ = true;
+                held_ = false;
+                position_ = e.position;
+                break;
+            case Ev::KeyDown:
+                if (Key* k = key(std::string_view(e.key.data()), true)) {
+                    if (!k->held) k->pressedThisFrame = true;
+                    k->held = true;
+                }
+                break;
+            case Ev::KeyUp:
+                if (Key* k = key(std::string_view(e.key.data()), false)) k->held = false;
+                break;
+        }
+    }
+    eventCount_ = 0;
+}
+
+}  // namespace engine

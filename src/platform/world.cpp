@@ -1,0 +1,700 @@
+#include "platform/world.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/log.h"
+#include "platform/scheduler.h"
+#include "platform/template.h"
+
+namespace engine {
+
+namespace {
+World* g_current = nullptr;
+constexpr double kTimeEpsilon = 1e-6;
+
+bool safeAssetName(std::string_view name) {
+    if (name.empty() || name.front() == '.') return false;
+    return name.find('/') == std::string_view::npos && name.find('\\') == std::string_view::npos &&
+           name.find("..") == std::string_view::npos;
+}
+}  // namespace
+
+std::vector<SystemRegistration>& systemRegistrations() {
+    static std::vector<SystemRegistration> r;
+    return r;
+}
+
+World::World(WorldConfig config)
+    : store_(std::move(config.store)),
+      application_(std::move(config.application)),
+      random_(config.seed),
+      assetsDir_(std::move(config.assetsDir)),
+      scheduler_(std::make_unique<Scheduler>()) {
+    if (!store_) store_ = SettingsStore::inMemory();
+    if (!application_) application_ = std::make_unique<Application>();
+    setFps(config.fps);
+    previousCurrent_ = g_current;
+    g_current = this;
+    slots_.reserve(256);
+    for (auto& reg : systemRegistrations()) {
+        auto s = reg.create();
+        s->world_ = this;
+        systemByType_[reg.type] = s.get();
+        systems_.push_back(std::move(s));
+    }
+}
+
+World::~World() {
+    g_current = this;  // components' onDestroy may reach the world
+    for (auto* r : std::vector<GameObject*>(roots_))
+        if (!r->destroyed_) destroyNow(*r);
+    flushDestroyed();
+    scheduler_.reset();
+    systems_.clear();
+    g_current = previousCurrent_;
+}
+
+World& World::current() {
+    if (!g_current) throw std::logic_error("no World is running");
+    return *g_current;
+}
+
+bool World::hasCurrent() { return g_current != nullptr; }
+
+size_t World::routineCount() const { return scheduler_->size(); }
+
+void World::setFps(int fps) { fixedDelta_ = 1.0f / static_cast<float>(std::max(1, fps)); }
+
+// --- frame -------------------------------------------------------------------------------------
+
+void World::step() { step(fixedDelta_); }
+
+void World::step(float realDelta) {
+    g_current = this;
+    time_.frameCount++;
+    time_.unscaledDeltaTime = realDelta;
+    time_.unscaledTime += realDelta;
+    time_.deltaTime = realDelta * time_.timeScale;
+    time_.time += time_.deltaTime;
+    time_.smoothDeltaTime = time_.frameCount == 1 ? time_.deltaTime : time_.smoothDeltaTime * 0.8f + time_.deltaTime * 0.2f;
+
+    // 1. input
+    input_.sample();
+    runSystems(Phase::Input);
+    // 2. start: objects created since the last frame, until none is pending
+    runStartPhase();
+    // 3. events: UI taps, ad callbacks
+    runSystems(Phase::Events);
+    // 4. update
+    runUpdatePhase();
+    // 5. routines
+    scheduler_->resumeDue(time_.time, time_.frameCount);
+    // 6. animation
+    runSystems(Phase::Animation);
+    // 7. late: delayed calls, delayed destroys, destroy queue, scene load
+    runLatePhase();
+    // 8. draw
+    runSystems(Phase::Draw);
+}
+
+void World::runSystems(Phase p) {
+    for (auto& s : systems_) s->phase(p);
+}
+
+void World::runStartPhase() {
+    std::vector<Component*>& waiting = scratch_;
+    waiting.clear();
+    while (!pendingStart_.empty()) {
+        std::vector<Component*> batch;
+        batch.swap(pendingStart_);
+        for (Component* c : batch) {
+            if (c->started_ || c->object_->destroyed_) continue;
+            if (!c->object_->activeInHierarchy()) {
+                waiting.push_back(c);  // starts once its object is shown
+                continue;
+            }
+            c->started_ = true;
+            c->start();
+        }
+    }
+    pendingStart_.insert(pendingStart_.end(), waiting.begin(), waiting.end());
+    waiting.clear();
+}
+
+void World::runUpdatePhase() {
+    // Components attached during this phase are appended and start next frame.
+    const size_t count = updateList_.size();
+    for (size_t i = 0; i < count; ++i) {
+        Component* c = updateList_[i];
+        if (!c || !c->started_ || !c->enabled || c->object_->destroyed_) continue;
+        if (!c->object_->activeInHierarchy()) continue;
+        c->update();
+    }
+}
+
+void World::runLatePhase() {
+    // Delayed calls whose time has come, in the order they were made.
+    if (!delayedCalls_.empty()) {
+        const size_t count = delayedCalls_.size();
+        for (size_t i = 0; i < count; ++i) {
+            DelayedCall& d = delayedCalls_[i];
+            if (d.at > time_.time + kTimeEpsilon) continue;
+            Component* target = d.target.get();
+            std::string op = std::move(d.op);
+            OpArg arg = std::move(d.arg);
+            d.at = -1;  // done
+            if (target && !callOperation(*target, op, arg))
+                logError("delayed call: " + target->gameObject().path() + " has no operation \"" + op + "\"");
+        }
+        delayedCalls_.erase(
+            std::remove_if(delayedCalls_.begin(), delayedCalls_.end(), [](const DelayedCall& d) { return d.at < 0; }),
+            delayedCalls_.end());
+    }
+    if (!delayedDestroys_.empty()) {
+        for (auto& d : delayedDestroys_) {
+            if (d.at > time_.time + kTimeEpsilon) continue;
+            if (GameObject* o = get(d.id)) destroyNow(*o);
+            d.at = -1;
+        }
+        delayedDestroys_.erase(std::remove_if(delayedDestroys_.begin(), delayedDestroys_.end(),
+                                              [](const DelayedDestroy& d) { return d.at < 0; }),
+                               delayedDestroys_.end());
+    }
+    flushDestroyed();
+    if (!pendingScene_.empty()) {
+        std::string name;
+        name.swap(pendingScene_);
+        loadSceneNow(name);
+    }
+}
+
+// --- objects -----------------------------------------------------------------------------------
+
+GameObject& World::createObject(std::string name, GameObject* parent) {
+    uint32_t index;
+    if (!freeSlots_.empty()) {
+        index = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        index = static_cast<uint32_t>(slots_.size());
+        slots_.emplace_back();
+    }
+    Slot& s = slots_[index];
+    s.object = std::make_unique<GameObject>(*this, ObjectId{index, s.generation}, std::move(name));
+    GameObject* o = s.object.get();
+    if (parent) {
+        o->parent_ = parent;
+        parent->children_.push_back(o);
+    } else {
+        roots_.push_back(o);
+    }
+    return *o;
+}
+
+bool World::alive(ObjectId id) const {
+    if (id.index >= slots_.size()) return false;
+    const Slot& s = slots_[id.index];
+    return s.generation == id.generation && s.object && !s.object->destroyed_;
+}
+
+GameObject* World::get(ObjectId id) const { return alive(id) ? slots_[id.index].object.get() : nullptr; }
+
+void World::componentAttached(Component& c) {
+    pendingStart_.push_back(&c);
+    updateList_.push_back(&c);
+}
+
+
+namespace {
+bool matchesPath(const GameObject& o, const std::vector<std::string_view>& parts, bool anchored) {
+    const GameObject* cur = &o;
+    for (size_t i = parts.size(); i-- > 0;) {
+        if (!cur || cur->name() != parts[i]) return false;
+        if (i > 0) cur = cur->parent();
+    }
+    return !anchored || cur->parent() == nullptr;
+}
+
+const GameObject* findIn(const GameObject& o, const std::vector<std::string_view>& parts, bool anchored, bool inactive) {
+    if (o.destroyed() || (!inactive && !o.activeSelf())) return nullptr;
+    if (matchesPath(o, parts, anchored)) return &o;
+    for (auto* c : o.children())
+        if (auto* f = findIn(*c, parts, anchored, inactive)) return f;
+    return nullptr;
+}
+}  // namespace
+
+GameObject* World::findImpl(std::string_view nameOrPath, bool includeInactive) const {
+    bool anchored = !nameOrPath.empty() && nameOrPath.front() == '/';
+    if (anchored) nameOrPath.remove_prefix(1);
+    std::vector<std::string_view> parts;
+    while (!nameOrPath.empty()) {
+        size_t slash = nameOrPath.find('/');
+        parts.push_back(nameOrPath.substr(0, slash));
+        if (slash == std::string_view::npos) break;
+        nameOrPath.remove_prefix(slash + 1);
+    }
+    if (parts.empty()) return nullptr;
+    for (auto* r : roots_)
+        if (auto* f = findIn(*r, parts, anchored, includeInactive)) return const_cast<GameObject*>(f);
+    return nullptr;
+}
+
+GameObject* World::find(std::string_view nameOrPath) const { return findImpl(nameOrPath, false); }
+GameObject* World::findIncludingInactive(std::string_view nameOrPath) const { return findImpl(nameOrPath, true); }
+
+void World::destroy(GameObject& object, float delaySeconds) {
+    if (object.destroyed_) return;
+    if (delaySeconds > 0) {
+        delayedDestroys_.push_back({object.id(), time_.time + delaySeconds});
+        return;
+    }
+    destroyNow(object);
+}
+
+void World::destroyNow(GameObject& o) {
+    if (o.destroyed_) return;
+    o.destroyed_ = true;
+    for (auto& c : o.components_) scheduler_->stopAll(*c);
+    for (auto* child : o.children_) destroyNow(*child);
+    toFree_.push_back(&o);
+}
+
+void World::flushDestroyed() {
+    if (toFree_.empty()) return;
+    // onDestroy may destroy more objects: take them in the same flush.
+    std::vector<GameObject*> dying;
+    while (!toFree_.empty()) {
+        std::vector<GameObject*> batch;
+        batch.swap(toFree_);
+        for (GameObject* o : batch) {
+            for (auto& c : o->components_) {
+                c->onDestroy();
+                scheduler_->stopAll(*c);
+            }
+            dying.push_back(o);
+        }
+    }
+    auto isDying = [](Component* c) { return c->object_->destroyed_; };
+    updateList_.erase(std::remove_if(updateList_.begin(), updateList_.end(), isDying), updateList_.end());
+    pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), isDying), pendingStart_.end());
+    sceneListeners_.erase(std::remove_if(sceneListeners_.begin(), sceneListeners_.end(),
+                                         [](const SceneListener& l) { return !l.owner; }),
+                          sceneListeners_.end());
+    // Detach every dying object from a living parent (or the roots) before freeing any of them.
+    for (GameObject* o : dying) {
+        if (!o->parent_) {
+            roots_.erase(std::remove(roots_.begin(), roots_.end(), o), roots_.end());
+        } else if (!o->parent_->destroyed_) {
+            auto& list = o->parent_->children_;
+            list.erase(std::remove(list.begin(), list.end(), o), list.end());
+        }
+    }
+    for (GameObject* o : dying) {
+        uint32_t index = o->id_.index;
+        Slot& s = slots_[index];
+        s.object.reset();
+        ++s.generation;
+        freeSlots_.push_back(index);
+    }
+}
+
+void World::keepOnLoad(GameObject& object) {
+    GameObject* root = &object;
+    while (root->parent_) root = root->parent_;
+    root->keepOnLoad_ = true;
+}
+
+void World::invoke(Component& c, std::string_view op, float delaySeconds, OpArg arg) {
+    delayedCalls_.push_back({Ref<Component>(&c), std::string(op), std::move(arg), time_.time + std::max(0.0f, delaySeconds)});
+}
+
+void World::onSceneLoaded(Component& owner, std::function<void(const std::string&)> fn) {
+    sceneListeners_.push_back({Ref<Component>(&owner), std::move(fn)});
+}
+
+// --- assets ------------------------------------------------------------------------------------
+
+std::string World::assetPath(std::string_view folder, std::string_view name, std::string_view ext) const {
+    std::string p = assetsDir_;
+    p += '/';
+    p += folder;
+    p += '/';
+    p += name;
+    p += ext;
+    return p;
+}
+
+Json World::loadJsonAsset(std::string_view folder, std::string_view name) const {
+    if (!safeAssetName(name)) throw LoadError(std::string(folder) + "/" + std::string(name) + ": not a valid asset name");
+    std::string path = assetPath(folder, name);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw LoadError(path + ": cannot be read");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    Json j = Json::parse(ss.str(), nullptr, false);
+    if (j.is_discarded()) {
+        // Parse again with exceptions for the position of the fault.
+        try {
+            Json again = Json::parse(ss.str());
+        } catch (const std::exception& e) {
+            throw LoadError(path + ": not valid JSON: " + e.what());
+        }
+        throw LoadError(path + ": not valid JSON");
+    }
+    return j;
+}
+
+TemplateRef World::loadTemplate(std::string_view name) {
+    auto it = templates_.find(std::string(name));
+    if (it != templates_.end()) return it->second;
+    Json j = loadJsonAsset("templates", name);
+    std::string file = assetPath("templates", name);
+    if (!j.is_object()) throw LoadError(file + ": a template is one object");
+    auto t = std::make_shared<const Template>(std::string(name), file, std::move(j));
+    templates_.emplace(std::string(name), t);
+    return t;
+}
+
+// --- loading objects from JSON -------------------------------------------------------------------
+
+namespace {
+
+class Loader final : public LoadContext {
+public:
+    Loader(World& world, std::string file, bool isTemplate, std::vector<Component*>* awakeList)
+        : world_(world), file_(std::move(file)), isTemplate_(isTemplate), awake_(awakeList) {}
+
+    [[noreturn]] void fail(std::string_view message) override {
+        std::string m = file_;
+        if (!objectPath_.empty()) m += ": object '" + objectPath_ + "'";
+        if (!component_.empty()) m += ": component '" + component_ + "'";
+        if (!fieldPath_.empty()) m += ": field '" + fieldPath() + "'";
+        m += ": ";
+        m += message;
+        throw LoadError(m);
+    }
+
+    void defer(std::function<void(LoadContext&)> fixup) override {
+        deferred_.push_back({std::move(fixup), objectPath_, component_, fieldPath_});
+    }
+
+    GameObject* resolvePath(std::string_view path) override {
+        if (isTemplate_) {
+            if (!templateRoot_) return nullptr;
+            return (path.empty() || path == ".") ? templateRoot_ : templateRoot_->findChild(path);
+        }
+        size_t slash = path.find('/');
+        std::string_view first = path.substr(0, slash);
+        for (GameObject* r : roots_) {
+            if (r->destroyed() || r->name() != first) continue;
+            if (slash == std::string_view::npos) return r;
+            if (GameObject* f = r->findChild(path.substr(slash + 1))) return f;
+        }
+        return nullptr;
+    }
+
+    TemplateRef loadTemplate(std::string_view name) override {
+        try {
+            return world_.loadTemplate(name);
+        } catch (const LoadError& e) {
+            fail(std::string("template \"") + std::string(name) + "\": " + e.what());
+        }
+    }
+
+    bool assetExists(std::string_view folder, std::string_view name) override {
+        if (!safeAssetName(name)) return false;
+        for (const char* ext : {".json", ".png", ".wav"})
+            if (std::filesystem::exists(world_.assetPath(folder, name, ext))) return true;
+        return false;
+    }
+
+    GameObject* build(const Json& j, GameObject* parent, const std::string& parentPath);
+
+    void runDeferred() {
+        for (size_t i = 0; i < deferred_.size(); ++i) {
+            Deferred d = std::move(deferred_[i]);
+            objectPath_ = d.objectPath;
+            component_ = d.component;
+            fieldPath_ = d.fieldPath;
+            d.fn(*this);
+        }
+        deferred_.clear();
+        objectPath_.clear();
+        component_.clear();
+        fieldPath_.clear();
+    }
+
+    std::vector<GameObject*> roots_;  // top-level objects of a scene load
+    GameObject* templateRoot_ = nullptr;
+
+private:
+    struct Deferred {
+        std::function<void(LoadContext&)> fn;
+        std::string objectPath;
+        std::string component;
+        std::vector<std::string> fieldPath;
+    };
+    void applyPlacement(const Json& j, GameObject& o);
+    void addComponents(const Json& list, GameObject& o);
+
+    World& world_;
+    std::string file_;
+    bool isTemplate_;
+    std::vector<Component*>* awake_;
+    std::vector<Deferred> deferred_;
+    std::string objectPath_;
+    std::string component_;
+};
+
+const char* const kObjectKeys[] = {"name",  "active", "template",   "position", "rotation",
+                                   "scale", "rect",   "components", "children", "keepOnLoad"};
+
+void Loader::applyPlacement(const Json& j, GameObject& o) {
+    auto vec3 = [&](const char* key, Vec3& out) {
+        if (!j.contains(key)) return;
+        pushField(key);
+        FieldCodec<Vec3>::read(j[key], out, *this);
+        popField();
+    };
+    vec3("position", o.localPosition);
+    if (j.contains("rotation")) {
+        pushField("rotation");
+        FieldCodec<Quat>::read(j["rotation"], o.localRotation, *this);
+        popField();
+    }
+    vec3("scale", o.localScale);
+    if (j.contains("active")) {
+        pushField("active");
+        bool a = true;
+        FieldCodec<bool>::read(j["active"], a, *this);
+        o.setActive(a);
+        popField();
+    }
+    if (j.contains("rect")) {
+        const Json& r = j["rect"];
+        pushField("rect");
+        if (!r.is_object()) fail("expected an object");
+        RectTransform& rt = o.rect();
+        for (auto it = r.begin(); it != r.end(); ++it) {
+            pushField(it.key());
+            const std::string& k = it.key();
+            if (k == "anchorMin") FieldCodec<Vec2>::read(it.value(), rt.anchorMin, *this);
+            else if (k == "anchorMax") FieldCodec<Vec2>::read(it.value(), rt.anchorMax, *this);
+            else if (k == "pivot") FieldCodec<Vec2>::read(it.value(), rt.pivot, *this);
+            else if (k == "anchoredPosition") FieldCodec<Vec3>::read(it.value(), rt.anchoredPosition, *this);
+            else if (k == "sizeDelta") FieldCodec<Vec2>::read(it.value(), rt.sizeDelta, *this);
+            else fail("unknown field");
+            popField();
+        }
+        popField();
+    }
+    if (j.contains("keepOnLoad")) {
+        pushField("keepOnLoad");
+        bool keep = false;
+        FieldCodec<bool>::read(j["keepOnLoad"], keep, *this);
+        if (keep) world_.keepOnLoad(o);
+        popField();
+    }
+}
+
+void Loader::addComponents(const Json& list, GameObject& o) {
+    if (!list.is_array()) {
+        pushField("components");
+        fail("expected a list of components");
+    }
+    for (const Json& cj : list) {
+        if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string()) {
+            pushField("components");
+            fail("a component is an object with a \"type\"");
+        }
+        std::string typeName = cj["type"].get<std::string>();
+        const ComponentType* type = Registry::global().find(typeName);
+        component_ = typeName;
+        if (!type) fail("unknown component type");
+        Component& c = o.addComponent(*type, /*deferAwake=*/true);
+        awake_->push_back(&c);
+        for (auto it = cj.begin(); it != cj.end(); ++it) {
+            if (it.key() == "type") continue;
+            pushField(it.key());
+            const FieldInfo* f = type->field(it.key());
+            if (!f) fail("unknown field");
+            f->read(c, it.value(), *this);
+            popField();
+        }
+        component_.clear();
+    }
+}
+
+GameObject* Loader::build(const Json& j, GameObject* parent, const std::string& parentPath) {
+    if (!j.is_object()) fail("an object must be a JSON object");
+    std::string name = "Object";
+    if (j.contains("name")) {
+        if (!j["name"].is_string()) fail("\"name\" must be a text");
+        name = j["name"].get<std::string>();
+    }
+    objectPath_ = parentPath.empty() ? name : parentPath + "/" + name;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string& key = it.key();
+        bool known = std::any_of(std::begin(kObjectKeys), std::end(kObjectKeys), [&](const char* k) { return key == k; });
+        if (!known) {
+            pushField(key);
+            fail("unknown object key");
+        }
+    }
+
+    GameObject* o = nullptr;
+    if (j.contains("template")) {
+        if (!j["template"].is_string()) fail("\"template\" must be a template name");
+        TemplateRef t = loadTemplate(j["template"].get<std::string>());
+        try {
+            o = world_.instantiateTemplate(*t, parent, *awake_);
+        } catch (const LoadError& e) {
+            fail(std::string("in template \"") + t->name() + "\": " + e.what());
+        }
+        if (j.contains("name")) o->setName(name);
+    } else {
+        o = &world_.createObject(name, parent);
+    }
+    if (isTemplate_ && !templateRoot_) templateRoot_ = o;
+    if (!isTemplate_ && !parent) roots_.push_back(o);
+    const std::string myPath = objectPath_;
+    applyPlacement(j, *o);
+    if (j.contains("components")) addComponents(j["components"], *o);
+    if (j.contains("children")) {
+        const Json& ch = j["children"];
+        if (!ch.is_array()) fail("\"children\" must be a list");
+        for (const Json& c : ch) {
+            build(c, o, myPath);
+            objectPath_ = myPath;
+        }
+    }
+    return o;
+}
+
+void awakeAll(const std::vector<Component*>& list, World& world) {
+    for (Component* c : list) {
+        if (!world.alive(c->gameObject().id()) || c->awoken()) continue;
+        c->markAwoken();
+        c->awake();
+    }
+}
+
+}  // namespace
+
+GameObject* World::instantiateTemplate(const Template& t, GameObject* parent, std::vector<Component*>& awakeList) {
+    // The template's own references resolve inside its tree, so it gets a loader of its own.
+    Loader loader(*this, t.file(), /*isTemplate=*/true, &awakeList);
+    try {
+        GameObject* root = loader.build(t.root(), parent, "");
+        loader.runDeferred();
+        return root;
+    } catch (...) {
+        if (loader.templateRoot_) destroyNow(*loader.templateRoot_);
+        throw;
+    }
+}
+
+GameObject* World::instantiateJson(const Json& objectJson, const std::string& file, GameObject* parent) {
+    std::vector<Component*> awakeList;
+    Loader loader(*this, file, /*isTemplate=*/false, &awakeList);
+    GameObject* o = nullptr;
+    try {
+        o = loader.build(objectJson, parent, parent ? parent->path() : std::string());
+        loader.runDeferred();
+    } catch (...) {
+        for (GameObject* r : loader.roots_) destroyNow(*r);
+        if (o && parent) destroyNow(*o);
+        throw;
+    }
+    awakeAll(awakeList, *this);
+    return o;
+}
+
+GameObject* World::spawn(const TemplateRef& t, Vec3 position, Quat rotation, GameObject* parent) {
+    if (!t) {
+        logError("spawn: no template given");
+        return nullptr;
+    }
+    std::vector<Component*> awakeList;
+    GameObject* root = nullptr;
+    try {
+        root = instantiateTemplate(*t, nullptr, awakeList);
+    } catch (const LoadError& e) {
+        logError(e.what());
+        return nullptr;
+    }
+    root->setPosition(position);
+    root->setRotation(rotation);
+    if (parent) root->setParent(parent, /*keepWorld=*/true);
+    awakeAll(awakeList, *this);
+    return root;
+}
+
+GameObject* World::spawn(std::string_view templateName, Vec3 position, Quat rotation, GameObject* parent) {
+    TemplateRef t;
+    try {
+        t = loadTemplate(templateName);
+    } catch (const LoadError& e) {
+        logError(e.what());
+        return nullptr;
+    }
+    return spawn(t, position, rotation, parent);
+}
+
+// --- scenes ------------------------------------------------------------------------------------
+
+void World::loadScene(std::string name) { pendingScene_ = std::move(name); }
+
+bool World::loadSceneNow(const std::string& name) {
+    Json scene;
+    try {
+        scene = loadJsonAsset("scenes", name);
+        if (!scene.is_object() || !scene.contains("objects") || !scene["objects"].is_array())
+            throw LoadError(assetPath("scenes", name) + ": a scene is {\"objects\": [...]}");
+    } catch (const LoadError& e) {
+        logError(std::string("scene \"") + name + "\" cannot be loaded: " + e.what());
+        return false;
+    }
+    return replaceScene(name, scene);
+}
+
+bool World::replaceScene(const std::string& name, const Json& scene) {
+    // The old scene goes first (its onDestroy runs before anything of the new scene wakes).
+    for (GameObject* r : std::vector<GameObject*>(roots_))
+        if (!r->keepOnLoad_ && !r->destroyed_) destroyNow(*r);
+    flushDestroyed();
+    delayedDestroys_.erase(std::remove_if(delayedDestroys_.begin(), delayedDestroys_.end(),
+                                          [this](const DelayedDestroy& d) { return !alive(d.id); }),
+                           delayedDestroys_.end());
+
+    const std::string file = assetPath("scenes", name);
+    std::vector<Component*> awakeList;
+    Loader loader(*this, file, /*isTemplate=*/false, &awakeList);
+    try {
+        for (const Json& oj : scene["objects"]) loader.build(oj, nullptr, "");
+        loader.runDeferred();
+    } catch (const LoadError& e) {
+        logError(std::string("scene \"") + name + "\" cannot be loaded: " + e.what());
+        for (GameObject* r : loader.roots_) destroyNow(*r);
+        flushDestroyed();
+        sceneName_ = name;
+        return false;
+    }
+    sceneName_ = name;
+    awakeAll(awakeList, *this);
+    for (auto& s : systems_) s->sceneLoaded();
+    // Listeners added during a notification are called from the next load on.
+    const size_t count = sceneListeners_.size();
+    for (size_t i = 0; i < count && i < sceneListeners_.size(); ++i) {
+        if (!sceneListeners_[i].owner) continue;
+        auto fn = sceneListeners_[i].fn;
+        fn(name);
+    }
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,207 @@
+// Scenes and templates from JSON: fields, references, templates, and the errors for bad data.
+#include <gtest/gtest.h>
+
+#include "fixture.h"
+#include "platform/component.h"
+#include "platform/registry.h"
+#include "platform/template.h"
+#include "platform/world.h"
+
+namespace {
+
+enum class Mood { Calm, Angry };
+}  // namespace
+SD_ENUM_NAMES(Mood, "Calm", "Angry");
+
+namespace {
+
+struct Entry {
+    std::string name;
+    engine::TemplateRef pref;
+    engine::ObjectRef point;
+    static void describe(engine::RecordBuilder<Entry>& r) {
+        r.field("name", &Entry::name).field("pref", &Entry::pref).field("point", &Entry::point);
+    }
+};
+
+class Holder : public engine::Component {
+public:
+    int count = 0;
+    float speed = 0;
+    bool flag = false;
+    std::string text;
+    engine::Vec3 offset{0, 0, 0};
+    engine::Color tint;
+    Mood mood = Mood::Calm;
+    engine::ObjectRef target;
+    engine::Ref<Holder> peer;
+    std::vector<Entry> entries;
+    int awakeSawPeerCount = -1;
+    void awake() override { awakeSawPeerCount = peer ? peer->count : -2; }
+    static void describe(engine::TypeBuilder<Holder>& t) {
+        t.field("count", &Holder::count)
+            .field("speed", &Holder::speed)
+            .field("flag", &Holder::flag)
+            .field("text", &Holder::text)
+            .field("offset", &Holder::offset)
+            .field("tint", &Holder::tint)
+            .field("mood", &Holder::mood)
+            .field("target", &Holder::target)
+            .field("peer", &Holder::peer)
+            .field("entries", &Holder::entries)
+            .state("awakeSawPeerCount", &Holder::awakeSawPeerCount);
+    }
+};
+SD_REGISTER_COMPONENT(Holder);
+
+class Content : public ::testing::Test {
+protected:
+    void SetUp() override { world = enginetest::makeWorld(assets); }
+    enginetest::TempAssets assets;
+    std::unique_ptr<engine::World> world;
+};
+
+TEST_F(Content, FieldsOfEveryKindAndForwardReferences) {
+    assets.write("templates/Spark.json", R"({"name": "Spark", "children": [{"name": "Glow"}],
+        "components": [{"type": "Holder", "target": "Glow", "peer": "."}]})");
+    assets.write("scenes/S.json", R"({"objects": [
+      {"name": "A", "components": [{"type": "Holder", "count": 3, "speed": 1.5, "flag": true, "text": "a \"q\"",
+        "offset": [1, 2, 3], "tint": "#FF000080", "mood": "Angry", "target": "B/Inner", "peer": "B",
+        "entries": [{"name": "e1", "pref": "Spark", "point": "B"}, {"name": "e2", "pref": null, "point": null}]}]},
+      {"name": "B", "active": false, "components": [{"type": "Holder", "count": 7}],
+       "children": [{"name": "Inner", "position": [0, 1, 0]}]}
+    ]})");
+    ASSERT_TRUE(world->loadSceneNow("S"));
+    auto* a = world->find("A")->getComponent<Holder>();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->count, 3);
+    EXPECT_FLOAT_EQ(a->speed, 1.5f);
+    EXPECT_TRUE(a->flag);
+    EXPECT_EQ(a->text, "a \"q\"");
+    EXPECT_EQ(a->offset, engine::Vec3(1, 2, 3));
+    EXPECT_NEAR(a->tint.a, 128 / 255.0f, 1e-6);
+    EXPECT_EQ(a->mood, Mood::Angry);
+    ASSERT_TRUE(a->target);
+    EXPECT_EQ(a->target->name(), "Inner");  // references may point at inactive objects
+    ASSERT_TRUE(a->peer);
+    EXPECT_EQ(a->peer->count, 7);
+    EXPECT_EQ(a->awakeSawPeerCount, 7);  // references are resolved before anything wakes
+    ASSERT_EQ(a->entries.size(), 2u);
+    ASSERT_TRUE(a->entries[0].pref);
+    EXPECT_EQ(a->entries[0].pref->name(), "Spark");
+    EXPECT_EQ(a->entries[0].point->name(), "B");
+    EXPECT_FALSE(a->entries[1].pref);
+
+    // A spawned template's references resolve inside the copy.
+    auto* copy = world->spawn(a->entries[0].pref, {4, 0, 0}, engine::identityRotation(), nullptr);
+    ASSERT_NE(copy, nullptr);
+    auto* h = copy->getComponent<Holder>();
+    EXPECT_EQ(h->target.get(), copy->findChild("Glow"));
+    EXPECT_EQ(h->peer.get(), h);
+    EXPECT_EQ(copy->position(), engine::Vec3(4, 0, 0));
+
+    // Fields print back as they were read.
+    auto json = a->type()->writeFields(*a);
+    EXPECT_EQ(json["mood"], "Angry");
+    EXPECT_EQ(json["target"], "B/Inner");
+    EXPECT_EQ(json["entries"][0]["pref"], "Spark");
+}
+
+TEST_F(Content, SceneObjectFromTemplateTakesOverridesAndExtraComponents) {
+    assets.write("templates/Knight.json", R"({"name": "Knight", "position": [9, 9, 9],
+        "components": [{"type": "Holder", "count": 1}], "children": [{"name": "Sword"}]})");
+    assets.write("scenes/S.json", R"({"objects": [{"name": "Hero", "template": "Knight", "position": [1, 0, 0],
+        "children": [{"name": "Cape"}]}]})");
+    ASSERT_TRUE(world->loadSceneNow("S"));
+    auto* hero = world->find("Hero");
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(hero->position(), engine::Vec3(1, 0, 0));
+    EXPECT_NE(hero->findChild("Sword"), nullptr);
+    EXPECT_NE(hero->findChild("Cape"), nullptr);
+    EXPECT_EQ(hero->getComponent<Holder>()->count, 1);
+}
+
+struct BadCase {
+    const char* what;
+    const char* scene;
+    const char* expected;  // part of the error line
+};
+
+class BadContent : public Content, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(BadContent, FailsNamingFileObjectAndField) {
+    assets.write("scenes/Bad.json", GetParam().scene);
+    assets.write("templates/Broken.json", R"({"name": "Broken", "components": [{"type": "Holder", "count": "x"}]})");
+    EXPECT_FALSE(world->loadSceneNow("Bad"));
+    bool found = false;
+    for (auto& l : engine::Log::instance().lines())
+        if (l.level == engine::LogLevel::Error && l.text.find(GetParam().expected) != std::string::npos &&
+            l.text.find("Bad.json") != std::string::npos)
+            found = true;
+    EXPECT_TRUE(found) << GetParam().what << ": " << (engine::Log::instance().lines().empty() ? "" : engine::Log::instance().lines().back().text);
+    EXPECT_EQ(world->roots().size(), 0u) << "a failed load leaves nothing half-built";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadContent,
+    ::testing::Values(
+        BadCase{"unknown type", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
+                "object 'A': component 'Nope': unknown component type"},
+        BadCase{"unknown field", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "cuont": 1}]}]})",
+                "object 'A': component 'Holder': field 'cuont': unknown field"},
+        BadCase{"wrong kind", R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Holder", "count": 1.5}]}]}]})",
+                "object 'A/B': component 'Holder': field 'count': expected an integer"},
+        BadCase{"bad reference", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "target": "Nowhere/X"}]}]})",
+                "field 'target': no object at path \"Nowhere/X\""},
+        BadCase{"reference without the component", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "peer": "B"}]}, {"name": "B"}]})",
+                "field 'peer': the object at \"B\" has no component"},
+        BadCase{"nested record field", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "entries": [{"name": "x"}, {"nmae": "y"}]}]}]})",
+                "field 'entries[1].nmae': unknown field"},
+        BadCase{"missing template", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "entries": [{"pref": "Ghost"}]}]}]})",
+                "field 'entries[0].pref': template \"Ghost\""},
+        BadCase{"bad template content", R"({"objects": [{"name": "A", "template": "Broken"}]})",
+                "Broken.json: object 'Broken': component 'Holder': field 'count': expected a number"},
+        BadCase{"unknown enum value", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "mood": "Sad"}]}]})",
+                "field 'mood': unknown value \"Sad\""},
+        BadCase{"unknown object key", R"({"objects": [{"name": "A", "positon": [0, 0, 0]}]})",
+                "object 'A': field 'positon': unknown object key"},
+        BadCase{"not JSON", R"({"objects": [)", "not valid JSON"},
+        BadCase{"runtime state", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "awakeSawPeerCount": 1}]}]})",
+                "runtime state, not a designer field"}));
+
+TEST_F(Content, SpawnOfABrokenTemplateLogsAndReturnsNothing) {
+    assets.write("templates/Broken.json", R"({"name": "Broken", "components": [{"type": "Holder", "count": "x"}]})");
+    EXPECT_EQ(world->spawn("Broken", {0, 0, 0}, engine::identityRotation()), nullptr);
+    EXPECT_EQ(world->spawn("Missing", {0, 0, 0}, engine::identityRotation()), nullptr);
+    EXPECT_TRUE(engine::Log::instance().contains("Broken.json: object 'Broken'"));
+    EXPECT_TRUE(engine::Log::instance().contains("Missing.json: cannot be read"));
+    world->step();
+    EXPECT_EQ(world->roots().size(), 0u);
+}
+
+class Answerer : public engine::Component {
+public:
+    std::vector<std::string> calls;
+    void Plain() { calls.push_back("plain"); }
+    void Number(float v) { calls.push_back("number " + std::to_string(static_cast<int>(v))); }
+    void Word(std::string s) { calls.push_back("word " + s); }
+    static void describe(engine::TypeBuilder<Answerer>& t) {
+        t.op("Plain", &Answerer::Plain).op("Both", &Answerer::Plain).op("Both", &Answerer::Number).op("Word", &Answerer::Word);
+    }
+};
+SD_REGISTER_COMPONENT(Answerer);
+
+TEST_F(Content, SendMessagePicksTheFormByArgument) {
+    auto& o = world->createObject("o");
+    auto& a1 = o.addComponent<Answerer>();
+    auto& a2 = o.addComponent<Answerer>();
+    EXPECT_EQ(engine::sendMessage(o, "Both", engine::OpArg::of(2.0)), 2);
+    EXPECT_EQ(engine::sendMessage(o, "Both"), 2);
+    EXPECT_EQ(engine::sendMessage(o, "Plain", engine::OpArg::of(5.0)), 2);  // the form without argument answers
+    EXPECT_EQ(engine::sendMessage(o, "Word", engine::OpArg::of(std::string("Sword Swing 1"))), 2);
+    EXPECT_EQ(engine::sendMessage(o, "Nobody"), 0);
+    EXPECT_EQ(a1.calls, (std::vector<std::string>{"number 2", "plain", "plain", "word Sword Swing 1"}));
+    EXPECT_EQ(a2.calls, a1.calls);
+}
+
+}  // namespace

@@ -1,0 +1,337 @@
+// The frame order that the game's timing rules rely on.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "platform/component.h"
+#include "platform/registry.h"
+#include "platform/world.h"
+
+using engine::Routine;
+
+namespace {
+
+std::vector<std::string> g_trace;
+void trace(const std::string& s) { g_trace.push_back(s); }
+std::string frameTag() { return std::to_string(engine::world().time().frameCount); }
+
+class Ticker : public engine::Component {
+public:
+    std::string label = "T";
+    void awake() override { trace(label + ".awake"); }
+    void start() override { trace(label + ".start@" + frameTag()); }
+    void update() override { trace(label + ".update@" + frameTag()); }
+    void onDestroy() override { trace(label + ".destroy"); }
+
+    Routine EveryFrame(int n) {
+        for (int i = 0; i < n; ++i) {
+            trace(label + ".routine" + std::to_string(i) + "@" + frameTag());
+            co_await engine::nextFrame();
+        }
+        trace(label + ".routineEnd@" + frameTag());
+    }
+    Routine WaitSeconds(double s) {
+        trace(label + ".waitBegin@" + frameTag());
+        co_await engine::seconds(s);
+        trace(label + ".waitEnd@" + frameTag());
+    }
+    void Ping() { trace(label + ".ping@" + frameTag()); }
+    static void describe(engine::TypeBuilder<Ticker>& t) { t.field("label", &Ticker::label).op("Ping", &Ticker::Ping); }
+};
+SD_REGISTER_COMPONENT(Ticker);
+
+/// Spawns a child ticker from start(), as the battle manager spawns fighters.
+class Spawner : public engine::Component {
+public:
+    void start() override {
+        trace("S.start@" + frameTag());
+        auto& child = engine::world().createObject("spawned");
+        child.addComponent<Ticker>().label = "C";
+    }
+    static void describe(engine::TypeBuilder<Spawner>&) {}
+};
+SD_REGISTER_COMPONENT(Spawner);
+
+class FrameOrder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_trace.clear();
+        world = enginetest::makeWorld(assets);
+    }
+    Ticker& ticker(const std::string& label) {
+        auto& o = world->createObject(label);
+        auto& t = o.addComponent<Ticker>();
+        t.label = label;
+        return t;
+    }
+    bool traced(const std::string& s) const { return std::find(g_trace.begin(), g_trace.end(), s) != g_trace.end(); }
+    long indexOf(const std::string& s) const {
+        auto it = std::find(g_trace.begin(), g_trace.end(), s);
+        return it == g_trace.end() ? -1 : it - g_trace.begin();
+    }
+    enginetest::TempAssets assets;
+    std::unique_ptr<engine::World> world;
+};
+
+TEST_F(FrameOrder, FirstStepRunsInsideStartRoutine) {
+    Ticker& t = ticker("A");
+    g_trace.clear();
+    t.startRoutine(t.EveryFrame(2));
+    ASSERT_EQ(g_trace.size(), 1u);
+    EXPECT_EQ(g_trace[0], "A.routine0@0");
+}
+
+TEST_F(FrameOrder, NextFrameResumesAfterEveryUpdateOfThatFrame) {
+    Ticker& a = ticker("A");
+    ticker("B");
+    world->step();  // frame 1: both start and update
+    a.startRoutine(a.EveryFrame(2));  // started between frames: first step inline
+    g_trace.clear();
+    world->step();  // frame 2
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"A.update@2", "B.update@2", "A.routine1@2"}));
+    g_trace.clear();
+    world->step();
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"A.update@3", "B.update@3", "A.routineEnd@3"}));
+}
+
+TEST_F(FrameOrder, RoutineStartedDuringUpdateWaitsForTheNextFrame) {
+    // A routine started in frame N that waits for the next frame resumes in N+1, not in N's routine phase.
+    class Starter : public engine::Component {
+    public:
+        Ticker* t = nullptr;
+        void update() override {
+            if (engine::world().time().frameCount == 2) t->startRoutine(t->EveryFrame(1));
+        }
+    };
+    Ticker& a = ticker("A");
+    world->createObject("s").addComponent<Starter>().t = &a;
+    world->step();
+    world->step();
+    EXPECT_TRUE(traced("A.routine0@2"));
+    EXPECT_FALSE(traced("A.routineEnd@2"));
+    world->step();
+    EXPECT_TRUE(traced("A.routineEnd@3"));
+}
+
+struct SecondsCase {
+    double wait;
+    float timeScale;
+    int framesToRun;
+    bool ended;
+};
+
+class SecondsWait : public FrameOrder, public ::testing::WithParamInterface<SecondsCase> {};
+
+TEST_P(SecondsWait, CountsEngineTime) {
+    const auto& c = GetParam();
+    Ticker& a = ticker("A");
+    world->step();
+    world->setTimeScale(c.timeScale);
+    a.startRoutine(a.WaitSeconds(c.wait));
+    for (int i = 0; i < c.framesToRun; ++i) world->step();
+    EXPECT_EQ(std::any_of(g_trace.begin(), g_trace.end(), [](auto& s) { return s.rfind("A.waitEnd", 0) == 0; }), c.ended);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SecondsWait,
+                         ::testing::Values(SecondsCase{1.0, 1, 59, false},   // 59/60 s is not yet 1 s
+                                           SecondsCase{1.0, 1, 60, true},    // 60 frames of 1/60 s are 1 s
+                                           SecondsCase{0.0, 1, 1, true},     // zero waits for the next frame
+                                           SecondsCase{-1.0, 1, 1, true},    // negative as well
+                                           SecondsCase{0.5, 0, 600, false},  // scale 0 freezes the wait
+                                           SecondsCase{1.0, 0.5f, 119, false},
+                                           SecondsCase{1.0, 0.5f, 120, true}));
+
+TEST_F(FrameOrder, TimeScaleZeroFreezesDeltaButNotNextFrame) {
+    Ticker& a = ticker("A");
+    world->step();
+    world->setTimeScale(0);
+    a.startRoutine(a.EveryFrame(1));
+    double before = world->time().time;
+    world->step();
+    EXPECT_EQ(world->time().deltaTime, 0.0f);
+    EXPECT_EQ(world->time().time, before);
+    EXPECT_GT(world->time().unscaledDeltaTime, 0.0f);
+    EXPECT_TRUE(traced("A.routineEnd@2"));
+}
+
+TEST_F(FrameOrder, StopAllCancelsPendingStepsAndStopOneLeavesOthers) {
+    Ticker& a = ticker("A");
+    world->step();
+    auto h1 = a.startRoutine(a.EveryFrame(5));
+    a.startRoutine(a.WaitSeconds(0.1));
+    EXPECT_TRUE(a.routineRunning(h1));
+    a.stopRoutine(h1);
+    EXPECT_FALSE(a.routineRunning(h1));
+    for (int i = 0; i < 10; ++i) world->step();
+    EXPECT_FALSE(traced("A.routine1@2"));
+    EXPECT_TRUE(traced("A.waitEnd@7"));
+
+    g_trace.clear();
+    a.startRoutine(a.EveryFrame(5));
+    a.startRoutine(a.WaitSeconds(0.1));
+    a.stopAllRoutines();
+    for (int i = 0; i < 10; ++i) world->step();
+    for (const auto& s : g_trace) EXPECT_EQ(s.find("routine1"), std::string::npos) << s;
+    EXPECT_FALSE(std::any_of(g_trace.begin(), g_trace.end(), [](auto& s) { return s.find("waitEnd") != std::string::npos; }));
+    EXPECT_EQ(world->routineCount(), 0u);
+}
+
+TEST_F(FrameOrder, RoutineThatStopsItsOwnComponentEndsCleanly) {
+    class SelfStopper : public engine::Component {
+    public:
+        int steps = 0;
+        Routine Run() {
+            ++steps;
+            co_await engine::nextFrame();
+            ++steps;
+            stopAllRoutines();  // stopping itself from inside: the frame is freed once it suspends
+            co_await engine::nextFrame();
+            ++steps;
+        }
+    };
+    auto& s = world->createObject("s").addComponent<SelfStopper>();
+    s.startRoutine(s.Run());
+    for (int i = 0; i < 5; ++i) world->step();
+    EXPECT_EQ(s.steps, 2);
+    EXPECT_EQ(world->routineCount(), 0u);
+}
+
+TEST_F(FrameOrder, StartRepeatsUntilNothingIsPending) {
+    world->createObject("S").addComponent<Spawner>();
+    world->step();
+    // The child spawned inside S.start is started in the same frame, before any update.
+    long cStart = indexOf("C.start@1"), cUpdate = indexOf("C.update@1");
+    ASSERT_GE(cStart, 0);
+    EXPECT_GT(cUpdate, cStart);
+    EXPECT_LT(indexOf("S.start@1"), cStart);
+}
+
+TEST_F(FrameOrder, InactiveObjectsStartWhenShown) {
+    Ticker& a = ticker("A");
+    a.gameObject().setActive(false);
+    world->step();
+    EXPECT_FALSE(traced("A.start@1"));
+    a.gameObject().setActive(true);
+    world->step();
+    EXPECT_TRUE(traced("A.start@2"));
+    EXPECT_TRUE(traced("A.update@2"));
+}
+
+TEST_F(FrameOrder, DelayedCallAndDelayedDestroyUseEngineTime) {
+    Ticker& a = ticker("A");
+    Ticker& b = ticker("B");
+    world->step();
+    world->invoke(a, "Ping", 0.5f);
+    engine::ObjectId bid = b.gameObject().id();
+    world->destroy(b.gameObject(), 0.25f);
+    for (int i = 0; i < 14; ++i) world->step();  // 15/60 = 0.25 s after frame 1
+    EXPECT_TRUE(world->alive(bid));
+    world->step();
+    EXPECT_FALSE(world->alive(bid));
+    EXPECT_TRUE(traced("B.destroy"));
+    EXPECT_FALSE(traced("A.ping@16"));
+    for (int i = 0; i < 15; ++i) world->step();
+    EXPECT_TRUE(traced("A.ping@31"));
+}
+
+TEST_F(FrameOrder, DestroyedObjectsReferencesTestEmptyAtOnce) {
+    Ticker& a = ticker("A");
+    engine::Ref<Ticker> ref(&a);
+    engine::ObjectRef oref(&a.gameObject());
+    world->step();
+    world->destroy(a.gameObject());
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(oref);
+    EXPECT_EQ(world->find("A"), nullptr);
+    world->step();
+    EXPECT_FALSE(traced("A.update@2"));
+    // The slot is reused by a new object, but the old id stays dead.
+    auto& fresh = world->createObject("fresh");
+    EXPECT_FALSE(world->alive(oref.objectId()));
+    EXPECT_TRUE(world->alive(fresh.id()));
+}
+
+TEST_F(FrameOrder, RoutinesDieWithTheirOwner) {
+    Ticker& a = ticker("A");
+    a.startRoutine(a.EveryFrame(100));
+    world->step();
+    world->destroy(a.gameObject());
+    EXPECT_EQ(world->routineCount(), 0u);
+    world->step();
+    EXPECT_FALSE(traced("A.routine2@2"));
+}
+
+TEST_F(FrameOrder, FindSeesActiveObjectsOnlyAndFollowsPaths) {
+    auto& root = world->createObject("Canvas");
+    auto& panel = world->createObject("Panel", &root);
+    auto& label = world->createObject("Label", &panel);
+    auto& other = world->createObject("Label");
+    EXPECT_EQ(world->find("Label"), &label);  // depth first: Canvas's subtree comes first
+    EXPECT_EQ(world->find("Panel/Label"), &label);
+    EXPECT_EQ(world->find("Canvas/Panel/Label"), &label);
+    EXPECT_EQ(world->find("/Panel/Label"), nullptr);  // a leading slash anchors at a root
+    EXPECT_EQ(world->find("Canvas/Label"), nullptr);
+    panel.setActive(false);
+    EXPECT_EQ(world->find("Panel/Label"), nullptr);
+    EXPECT_EQ(world->find("Label"), &other);
+    EXPECT_EQ(world->findIncludingInactive("Panel/Label"), &label);
+}
+
+TEST_F(FrameOrder, ParentingKeepsWorldPlacement) {
+    auto& parent = world->createObject("P");
+    parent.localPosition = {1, 2, 3};
+    parent.localRotation = engine::eulerDegrees({0, 90, 0});
+    auto& child = world->createObject("C");
+    child.localPosition = {5, 0, 0};
+    child.setParent(&parent, true);
+    EXPECT_NEAR(child.position().x, 5, 1e-4);
+    EXPECT_NEAR(child.position().z, 0, 1e-4);
+    child.localPosition = {0, 0, 1};  // one unit along the parent's forward (+x after a 90° yaw)
+    EXPECT_NEAR(child.position().x, 2, 1e-4);
+    EXPECT_NEAR(child.position().z, 3, 1e-4);
+    child.setAsFirstSibling();
+    EXPECT_EQ(child.siblingIndex(), 0);
+}
+
+TEST_F(FrameOrder, SceneLoadReplacesTheSceneAtTheEndOfTheFrame) {
+    assets.write("scenes/One.json", R"({"objects": [{"name": "A", "components": [{"type": "Ticker", "label": "A"}]}]})");
+    assets.write("scenes/Two.json", R"({"objects": [{"name": "B", "components": [{"type": "Ticker", "label": "B"}]}]})");
+    ASSERT_TRUE(world->loadSceneNow("One"));
+    EXPECT_EQ(world->activeSceneName(), "One");
+    auto& keeper = world->createObject("Keeper");
+    auto& kt = keeper.addComponent<Ticker>();
+    kt.label = "K";
+    world->keepOnLoad(keeper);
+    std::vector<std::string> notified;
+    world->onSceneLoaded(kt, [&](const std::string& n) { notified.push_back(n + "@" + frameTag()); });
+    world->step();
+    world->loadScene("Two");
+    EXPECT_NE(world->find("A"), nullptr);  // still there until the frame ends
+    g_trace.clear();
+    world->step();
+    EXPECT_EQ(world->activeSceneName(), "Two");
+    EXPECT_EQ(world->find("A"), nullptr);
+    EXPECT_NE(world->find("B"), nullptr);
+    EXPECT_NE(world->find("Keeper"), nullptr);
+    EXPECT_EQ(notified, std::vector<std::string>{"Two@2"});
+    // The old scene is gone before the new one wakes; the new one starts next frame.
+    EXPECT_LT(indexOf("A.destroy"), indexOf("B.awake"));
+    EXPECT_FALSE(traced("B.start@2"));
+    world->step();
+    EXPECT_TRUE(traced("B.start@3"));
+}
+
+TEST_F(FrameOrder, MissingSceneKeepsTheCurrentOneAndSaysSo) {
+    assets.write("scenes/One.json", R"({"objects": [{"name": "A"}]})");
+    ASSERT_TRUE(world->loadSceneNow("One"));
+    world->loadScene("Nowhere");
+    world->step();
+    EXPECT_EQ(world->activeSceneName(), "One");
+    EXPECT_NE(world->find("A"), nullptr);
+    EXPECT_TRUE(engine::Log::instance().contains("scene \"Nowhere\" cannot be loaded"));
+    EXPECT_FALSE(world->loadSceneNow("../secret"));
+}
+
+}  // namespace
