@@ -1,0 +1,20 @@
+# Shared by play.sh and test.sh: set up the machine, configure and build one CMake preset.
+# Usage (sourced): sd_build PRESET
+
+sd_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# At most 8 parallel jobs: the machines are shared.
+sd_jobs() {
+  local n
+  n=$(nproc 2>/dev/null || echo 2)
+  ((n > 8)) && n=8
+  echo "$n"
+}
+
+sd_build() {
+  local preset=$1
+  bash "$sd_root/scripts/install-deps.sh"
+  cd "$sd_root"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$(sd_jobs)"
+}

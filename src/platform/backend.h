@@ -1,0 +1,32 @@
+#pragma once
+// The device side of a run, behind one narrow interface. The app creates one backend (headless,
+// or the desktop window when it is compiled in), hands its Application to the World, and then
+// advances the game only through frame(). Every operation below is one a new backend provides.
+#include <memory>
+
+#include "platform/world.h"
+
+namespace engine {
+
+/// What the app tells a backend when it creates it.
+struct BackendOptions {
+    int fps = 60;  // the fixed step of the world
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    /// The Application the World gets: quitting and opening addresses on this device.
+    virtual std::unique_ptr<Application> createApplication() = 0;
+    /// Called once the World exists and before its first scene loads (screen size, devices).
+    virtual void attach(World& world) = 0;
+    /// One frame: feeds the device's pending input into world.input(), calls world.step(), and
+    /// presents what the frame drew. Returns false once the device asks to close (window closed).
+    virtual bool frame(World& world) = 0;
+    /// Called before the World is destroyed; releases what attach() took.
+    virtual void detach(World& world) = 0;
+    /// A short name for messages ("headless", "desktop").
+    virtual const char* name() const = 0;
+};
+
+}  // namespace engine
