@@ -3,6 +3,7 @@
 // files), played once at a point, or from sound sources on objects; a listener on the camera.
 // Every play is recorded so that tests can check what sounded; device backends also play it.
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/registry.h"
@@ -35,6 +36,11 @@ public:
     void awake() override;
     void onDestroy() override;
     static void describe(TypeBuilder<AudioSource>& t);
+
+private:
+    bool playing_ = false;
+    double startedAt_ = 0;  // unscaled time of the last Play: sound runs in real time
+    float length_ = 0;      // the clip's length in seconds at pitch 1
 };
 
 /// Marks the object whose position is the listener (the active camera).
@@ -59,6 +65,8 @@ class AudioDevice {
 public:
     virtual ~AudioDevice() = default;
     virtual void playAt(const std::string& clip, Vec3 position, float volume) = 0;
+    /// Starts (or restarts from the beginning) a source; it plays until stopSource or, when not
+    /// looping, its clip's end. The source may change volume, pitch and place while it plays.
     virtual void startSource(const AudioSource& s) = 0;
     virtual void stopSource(const AudioSource& s) = 0;
     virtual void setListener(Vec3 position, Quat rotation) = 0;
@@ -70,14 +78,22 @@ public:
     void playClipAtPoint(const AudioClip& clip, Vec3 position, float volume = 1);
     const std::vector<PlayRecord>& plays() const { return plays_; }
     void clearPlays() { plays_.clear(); }
+    /// Warning: the device must outlive the world, or be unset (nullptr) before it goes.
     void setDevice(AudioDevice* device) { device_ = device; }
     AudioDevice* device() const { return device_; }
     void record(PlayRecord r);
+    /// Length in seconds of the clip asset `name` (cached after the first read). Throws LoadError
+    /// when the asset is missing or bad.
+    float clipLength(const std::string& name);
+    /// Draw phase: hands the first active listener's placement to the device, once the frame has
+    /// settled every placement.
     void phase(Phase p) override;
 
 private:
     std::vector<PlayRecord> plays_;
     AudioDevice* device_ = nullptr;
+    std::unordered_map<std::string, float> lengths_;
+    std::vector<AudioListener*> listeners_;  // reused scratch of the late phase
 };
 
 }  // namespace engine

@@ -79,6 +79,16 @@ public:
     /// Image and text elements of active canvases in drawing order (for renderers and tests).
     void drawList(std::vector<GameObject*>& out) const;
     void phase(Phase p) override;
+    void sceneLoaded() override;
+
+private:
+    void collectRootCanvases() const;
+    void finishTap(Vec2 releasePosition);
+    mutable std::vector<Canvas*> canvases_;  // reused scratch: outermost canvases in drawing order
+    Ref<Button> pressedButton_;              // the button under the current press, if any
 };
 
 }  // namespace engine
+
+SD_ENUM_NAMES(engine::TextAlign, "UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter", "MiddleRight",
+              "LowerLeft", "LowerCenter", "LowerRight");

@@ -1,0 +1,134 @@
+#include "platform/audio.h"
+
+#include <limits>
+
+#include "platform/audio_clip.h"
+#include "platform/log.h"
+
+namespace engine {
+
+void FieldCodec<AudioClip>::read(const Json& j, AudioClip& out, LoadContext& ctx) {
+    if (j.is_null()) {
+        out = {};
+        return;
+    }
+    if (!j.is_string()) ctx.fail("expected a sound clip name or null");
+    std::string name = j.get<std::string>();
+    if (!name.empty()) {
+        if (!ctx.assetExists("audio", name)) ctx.fail("no sound clip \"" + name + "\" under audio/");
+        // Reading the clip's length now also checks the recipe or wave file, so bad sound data
+        // fails the load instead of the first play.
+        if (World::hasCurrent()) {
+            try {
+                World::current().system<AudioSystem>().clipLength(name);
+            } catch (const LoadError& e) {
+                ctx.fail(e.what());
+            }
+        }
+    }
+    out.name = std::move(name);
+}
+
+// --- AudioSource ------------------------------------------------------------------------------
+
+void AudioSource::Play() {
+    World& w = world();
+    AudioSystem& audio = w.system<AudioSystem>();
+    if (clip.name.empty()) {
+        logError("AudioSource on \"" + gameObject().path() + "\" has no clip to play");
+        return;
+    }
+    try {
+        length_ = audio.clipLength(clip.name);
+    } catch (const LoadError& e) {
+        logError(e.what());
+        return;
+    }
+    playing_ = true;
+    startedAt_ = w.time().unscaledTime;
+    PlayRecord r;
+    r.clip = clip.name;
+    r.position = gameObject().position();
+    r.sourcePath = gameObject().path();
+    r.volume = volume;
+    r.pitch = pitch;
+    r.loop = loop;
+    r.time = w.time().time;
+    audio.record(std::move(r));
+    if (AudioDevice* d = audio.device()) d->startSource(*this);
+}
+
+void AudioSource::Stop() {
+    if (!playing_) return;
+    playing_ = false;
+    if (AudioDevice* d = world().system<AudioSystem>().device()) d->stopSource(*this);
+}
+
+bool AudioSource::isPlaying() const {
+    if (!playing_) return false;
+    if (loop) return true;
+    // Pitch speeds playback up or slows it down; a pitch of 0 or less never reaches the end.
+    double length = pitch > 0 ? length_ / pitch : std::numeric_limits<double>::infinity();
+    return world().time().unscaledTime - startedAt_ < length;
+}
+
+void AudioSource::awake() {
+    if (playOnAwake) Play();
+}
+
+void AudioSource::onDestroy() { Stop(); }
+
+void AudioSource::describe(TypeBuilder<AudioSource>& t) {
+    t.field("clip", &AudioSource::clip)
+        .field("volume", &AudioSource::volume)
+        .field("loop", &AudioSource::loop)
+        .field("pitch", &AudioSource::pitch)
+        .field("minDistance", &AudioSource::minDistance)
+        .field("playOnAwake", &AudioSource::playOnAwake)
+        .op("Play", &AudioSource::Play)
+        .op("Stop", &AudioSource::Stop);
+}
+
+// --- AudioSystem ------------------------------------------------------------------------------
+
+void AudioSystem::playClipAtPoint(const AudioClip& clip, Vec3 position, float volume) {
+    if (clip.name.empty()) {
+        logError("playClipAtPoint: no clip to play");
+        return;
+    }
+    PlayRecord r;
+    r.clip = clip.name;
+    r.atPoint = true;
+    r.position = position;
+    r.volume = volume;
+    r.time = world().time().time;
+    record(std::move(r));
+    if (device_) device_->playAt(clip.name, position, volume);
+}
+
+void AudioSystem::record(PlayRecord r) { plays_.push_back(std::move(r)); }
+
+float AudioSystem::clipLength(const std::string& name) {
+    auto it = lengths_.find(name);
+    if (it != lengths_.end()) return it->second;
+    float length = clipAssetDuration(world().assetsDir(), name);
+    lengths_.emplace(name, length);
+    return length;
+}
+
+void AudioSystem::phase(Phase p) {
+    if (p != Phase::Draw || !device_) return;
+    listeners_.clear();
+    world().findAll<AudioListener>(listeners_);
+    for (AudioListener* l : listeners_) {
+        if (!l->enabled || l->gameObject().destroyed()) continue;
+        device_->setListener(l->gameObject().position(), l->gameObject().rotation());
+        return;
+    }
+}
+
+SD_REGISTER_COMPONENT(AudioSource);
+SD_REGISTER_COMPONENT(AudioListener);
+SD_REGISTER_SYSTEM(AudioSystem);
+
+}  // namespace engine

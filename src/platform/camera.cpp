@@ -1,0 +1,16 @@
+#include "platform/camera.h"
+
+namespace engine {
+
+void Camera::describe(TypeBuilder<Camera>& t) {
+    t.field("fieldOfView", &Camera::fieldOfView)
+        .field("orthographic", &Camera::orthographic)
+        .field("orthographicSize", &Camera::orthographicSize)
+        .field("nearClip", &Camera::nearClip)
+        .field("farClip", &Camera::farClip)
+        .field("backgroundColor", &Camera::backgroundColor);
+}
+
+SD_REGISTER_COMPONENT(Camera);
+
+}  // namespace engine

@@ -1,0 +1,311 @@
+#include "platform/ui.h"
+
+#include <cmath>
+
+#include "platform/log.h"
+
+namespace engine {
+
+// --- Canvas -----------------------------------------------------------------------------------
+
+float Canvas::scaleFactor(Vec2 screen) const {
+    // Log-average of the width and height ratios: a canvas that matches width (0) scales with the
+    // screen's width, one that matches height (1) with its height, and 0.5 sits between the two.
+    if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1;
+    float match = std::fmax(0.0f, std::fmin(1.0f, matchWidthOrHeight));
+    float logWidth = std::log2(screen.x / referenceResolution.x);
+    float logHeight = std::log2(screen.y / referenceResolution.y);
+    return std::exp2(logWidth + (logHeight - logWidth) * match);
+}
+
+void Canvas::describe(TypeBuilder<Canvas>& t) {
+    t.field("referenceResolution", &Canvas::referenceResolution)
+        .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+        .field("sortingOrder", &Canvas::sortingOrder);
+}
+
+// --- Image and Text ---------------------------------------------------------------------------
+
+void Image::describe(TypeBuilder<Image>& t) {
+    t.field("color", &Image::color)
+        .field("fillAmount", &Image::fillAmount)
+        .field("sprite", &Image::sprite)
+        .field("raycastTarget", &Image::raycastTarget);
+}
+
+
+void Text::describe(TypeBuilder<Text>& t) {
+    t.field("text", &Text::text)
+        .field("fontSize", &Text::fontSize)
+        .field("color", &Text::color)
+        .field("alignment", &Text::alignment);
+}
+
+// --- Button -----------------------------------------------------------------------------------
+
+namespace {
+
+OpArg toOpArg(const Json& argument) {
+    if (argument.is_number()) return OpArg::of(argument.get<double>());
+    if (argument.is_string()) return OpArg::of(argument.get<std::string>());
+    return OpArg::none();
+}
+
+const char* kindName(OpArg::Kind k) { return k == OpArg::Kind::Text ? "a text" : "a number"; }
+
+// Load-time check of one binding, once its target exists: some component of the target must
+// answer the operation, with an argument of the kind it takes.
+void checkBinding(const Button::Binding& b, const GameObject& target, LoadContext& ctx) {
+    if (b.operation.empty()) ctx.fail("the binding names no operation");
+    OpArg arg = toOpArg(b.argument);
+    bool answered = false;
+    for (const auto& c : target.components()) {
+        const ComponentType* type = c->type();
+        if (!type) continue;
+        const OperationInfo* op = type->operation(b.operation, arg.kind);
+        if (!op) continue;
+        answered = true;
+        if (op->arg != OpArg::Kind::None && op->arg != arg.kind)
+            ctx.fail("operation \"" + b.operation + "\" of " + type->name + " takes " + kindName(op->arg) + " argument");
+    }
+    if (!answered) ctx.fail("nothing on \"" + target.path() + "\" answers the operation \"" + b.operation + "\"");
+}
+
+}  // namespace
+
+void Button::Binding::describe(RecordBuilder<Binding>& r) {
+    using Field = RecordBuilder<Binding>::Field;
+    // The target is read by hand so that, once the tree exists, the same fix-up that resolves it
+    // also checks that the target answers the operation (JSON keys arrive in any order).
+    r.fields.push_back(Field{
+        "target",
+        [](Binding& b, const Json& j, LoadContext& ctx) {
+            if (j.is_null()) ctx.fail("a button binding needs a target object");
+            if (!j.is_string()) ctx.fail("expected an object path");
+            std::string path = j.get<std::string>();
+            ctx.defer([&b, path](LoadContext& c) {
+                GameObject* o = c.resolvePath(path);
+                if (!o) c.fail("no object at path \"" + path + "\"");
+                b.target = o;
+                checkBinding(b, *o, c);
+            });
+        },
+        [](const Binding& b) { return FieldCodec<ObjectRef>::write(b.target); }});
+    r.fields.push_back(Field{
+        "operation",
+        [](Binding& b, const Json& j, LoadContext& ctx) {
+            FieldCodec<std::string>::read(j, b.operation, ctx);
+            // A binding without a "target" key never reaches the target's fix-up: check once every
+            // first-round fix-up (the target's among them) has run.
+            ctx.defer([&b](LoadContext& c) {
+                c.defer([&b](LoadContext& c2) {
+                    if (!b.target) c2.fail("a button binding needs a target object");
+                });
+            });
+        },
+        [](const Binding& b) { return FieldCodec<std::string>::write(b.operation); }});
+    r.fields.push_back(Field{
+        "argument",
+        [](Binding& b, const Json& j, LoadContext& ctx) {
+            if (!j.is_null() && !j.is_number() && !j.is_string()) ctx.fail("expected null, a number or a text");
+            b.argument = j;
+        },
+        [](const Binding& b) { return b.argument; }});
+}
+
+void Button::press() {
+    // By index: an operation may not add bindings, but it may do anything else (load a scene,
+    // destroy this button), and destroyed objects stay in memory until the frame's late phase.
+    for (size_t i = 0; i < onClick.size(); ++i) {
+        GameObject* target = onClick[i].target.get();
+        if (!target || target->destroyed()) continue;
+        sendMessage(*target, onClick[i].operation, toOpArg(onClick[i].argument));
+    }
+}
+
+void Button::describe(TypeBuilder<Button>& t) {
+    t.field("onClick", &Button::onClick).field("interactable", &Button::interactable);
+}
+
+// --- UiSystem ---------------------------------------------------------------------------------
+
+namespace {
+
+// A resolved placement: where the pivot sits on screen, the rect's size in canvas units, and the
+// pixels per canvas unit along x and y (the canvas scale times every local scale on the way).
+struct Frame {
+    Vec2 pivotPx{0, 0};
+    Vec2 size{0, 0};
+    Vec2 pivot{0.5f, 0.5f};
+    Vec2 scale{1, 1};
+};
+
+bool hasCanvas(const GameObject& o) {
+    const Canvas* c = o.getComponent<Canvas>();
+    return c != nullptr;
+}
+
+// The outermost canvas at or above `o`, or nullptr when `o` is not under a canvas.
+const GameObject* rootCanvasOf(const GameObject& o) {
+    const GameObject* found = nullptr;
+    for (const GameObject* p = &o; p; p = p->parent())
+        if (hasCanvas(*p)) found = p;
+    return found;
+}
+
+Frame canvasFrame(const GameObject& canvasObject, Vec2 screen) {
+    const Canvas* canvas = canvasObject.getComponent<Canvas>();
+    float k = canvas->scaleFactor(screen);
+    Frame f;
+    f.pivotPx = screen * 0.5f;
+    f.size = screen / k;
+    f.pivot = {0.5f, 0.5f};
+    f.scale = {k, k};
+    return f;
+}
+
+Frame childFrame(const Frame& parent, const GameObject& child) {
+    Frame f;
+    const RectTransform* r = child.rectIfAny();
+    Vec2 localScale(child.localScale.x, child.localScale.y);
+    if (!r) {
+        // An object without a rect (a plain grouping object) covers its parent's rect.
+        f = parent;
+        f.scale = parent.scale * localScale;
+        return f;
+    }
+    Vec2 parentMin = -parent.pivot * parent.size;  // in the parent's units, from its pivot
+    Vec2 anchorRef = parentMin + (r->anchorMin + (r->anchorMax - r->anchorMin) * r->pivot) * parent.size;
+    Vec2 pivotLocal = anchorRef + Vec2(r->anchoredPosition.x, r->anchoredPosition.y);
+    f.pivotPx = parent.pivotPx + pivotLocal * parent.scale;
+    f.size = (r->anchorMax - r->anchorMin) * parent.size + r->sizeDelta;
+    f.pivot = r->pivot;
+    f.scale = parent.scale * localScale;
+    return f;
+}
+
+ScreenRect toScreenRect(const Frame& f) {
+    Vec2 sizePx = f.size * f.scale;
+    Vec2 minPx = f.pivotPx - f.pivot * sizePx;
+    ScreenRect out{minPx.x, minPx.y, sizePx.x, sizePx.y};
+    // A negative size (a mirroring scale, or a size delta that eats the anchor span) still names
+    // the area between its edges.
+    if (out.width < 0) {
+        out.x += out.width;
+        out.width = -out.width;
+    }
+    if (out.height < 0) {
+        out.y += out.height;
+        out.height = -out.height;
+    }
+    return out;
+}
+
+Frame resolveFrame(const GameObject& o, const GameObject& canvasRoot, Vec2 screen) {
+    if (&o == &canvasRoot) return canvasFrame(o, screen);
+    return childFrame(resolveFrame(*o.parent(), canvasRoot, screen), o);
+}
+
+bool visible(const GameObject& o) { return o.activeSelf() && !o.destroyed(); }
+
+}  // namespace
+
+ScreenRect UiSystem::screenRect(const GameObject& o) const {
+    const GameObject* canvasRoot = rootCanvasOf(o);
+    if (!canvasRoot) return {};
+    return toScreenRect(resolveFrame(o, *canvasRoot, world().input().screenSize()));
+}
+
+void UiSystem::collectRootCanvases() const {
+    canvases_.clear();
+    world().findAll<Canvas>(canvases_);
+    // Keep only outermost canvases: a nested canvas draws as part of the canvas it sits in.
+    size_t kept = 0;
+    for (Canvas* c : canvases_) {
+        if (!c->enabled || c->gameObject().destroyed()) continue;
+        if (rootCanvasOf(c->gameObject()) != &c->gameObject()) continue;
+        canvases_[kept++] = c;
+    }
+    canvases_.resize(kept);
+    // Insertion sort by sortingOrder: stable (hierarchy order breaks ties) and allocation-free.
+    for (size_t i = 1; i < canvases_.size(); ++i) {
+        Canvas* c = canvases_[i];
+        size_t j = i;
+        for (; j > 0 && canvases_[j - 1]->sortingOrder > c->sortingOrder; --j) canvases_[j] = canvases_[j - 1];
+        canvases_[j] = c;
+    }
+}
+
+namespace {
+
+void collectDrawn(const GameObject& o, std::vector<GameObject*>& out) {
+    if (!visible(o)) return;
+    const Image* image = o.getComponent<Image>();
+    const Text* text = o.getComponent<Text>();
+    if ((image && image->enabled) || (text && text->enabled)) out.push_back(const_cast<GameObject*>(&o));
+    for (const GameObject* child : o.children()) collectDrawn(*child, out);
+}
+
+// Depth-first in drawing order; the last button hit is the topmost.
+void hitButtons(const GameObject& o, const Frame& frame, Vec2 p, Button*& hit) {
+    if (!visible(o)) return;
+    Button* button = o.getComponent<Button>();
+    if (button && button->enabled && button->interactable && toScreenRect(frame).contains(p)) {
+        const Image* image = o.getComponent<Image>();
+        if (!image || (image->enabled && image->raycastTarget)) hit = button;
+    }
+    for (const GameObject* child : o.children()) hitButtons(*child, childFrame(frame, *child), p, hit);
+}
+
+}  // namespace
+
+Button* UiSystem::buttonAt(Vec2 p) const {
+    collectRootCanvases();
+    Vec2 screen = world().input().screenSize();
+    Button* hit = nullptr;
+    for (Canvas* c : canvases_) {
+        const GameObject& root = c->gameObject();
+        if (!root.activeInHierarchy()) continue;
+        hitButtons(root, canvasFrame(root, screen), p, hit);
+    }
+    return hit;
+}
+
+void UiSystem::drawList(std::vector<GameObject*>& out) const {
+    out.clear();
+    collectRootCanvases();
+    for (Canvas* c : canvases_) {
+        const GameObject& root = c->gameObject();
+        if (root.activeInHierarchy()) collectDrawn(root, out);
+    }
+}
+
+void UiSystem::phase(Phase p) {
+    if (p != Phase::Events) return;
+    const Input& in = world().input();
+    bool pressed = in.pointerPressed();
+    bool released = in.pointerReleased();
+    // A frame can hold a release and a press together: press-then-release (a quick tap, the
+    // pointer is up at the end) or release-then-press (a new touch began after the old ended).
+    bool tapWithinFrame = pressed && released && !in.pointerHeld();
+    if (released && !tapWithinFrame) finishTap(in.pointerPosition());
+    if (pressed) pressedButton_ = buttonAt(in.pressPosition());
+    if (tapWithinFrame) finishTap(in.pointerPosition());
+}
+
+void UiSystem::finishTap(Vec2 releasePosition) {
+    Button* down = pressedButton_.get();
+    pressedButton_ = nullptr;
+    if (!down) return;
+    if (buttonAt(releasePosition) == down) down->press();
+}
+
+void UiSystem::sceneLoaded() { pressedButton_ = nullptr; }
+
+SD_REGISTER_COMPONENT(Canvas);
+SD_REGISTER_COMPONENT(Image);
+SD_REGISTER_COMPONENT(Text);
+SD_REGISTER_COMPONENT(Button);
+SD_REGISTER_SYSTEM(UiSystem);
+
+}  // namespace engine

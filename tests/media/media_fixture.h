@@ -1,0 +1,85 @@
+#pragma once
+// A small World on a temporary assets folder, with helpers for UI trees, for the media tests.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "platform/log.h"
+#include "platform/ui.h"
+#include "platform/world.h"
+
+namespace mediatest {
+
+class TempAssets {
+public:
+    TempAssets() {
+        static int counter = 0;
+        dir_ = std::filesystem::temp_directory_path() / ("sd-media-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::create_directories(dir_);
+    }
+    ~TempAssets() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    TempAssets(const TempAssets&) = delete;
+    TempAssets& operator=(const TempAssets&) = delete;
+    void write(const std::string& relative, const std::string& text) const {
+        auto p = dir_ / relative;
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << text;
+    }
+    std::string path() const { return dir_.string(); }
+
+private:
+    std::filesystem::path dir_;
+};
+
+struct Fixture {
+    TempAssets assets;
+    std::unique_ptr<engine::World> world;
+
+    Fixture() {
+        engine::Log::instance().clear();
+        engine::WorldConfig cfg;
+        cfg.assetsDir = assets.path();
+        world = std::make_unique<engine::World>(std::move(cfg));
+        world->input().setScreenSize({1280, 720});
+    }
+
+    engine::GameObject& canvas(const std::string& name = "Canvas", int sortingOrder = 0) {
+        engine::GameObject& o = world->createObject(name);
+        auto& c = o.addComponent<engine::Canvas>();
+        c.sortingOrder = sortingOrder;
+        return o;
+    }
+
+    /// A UI element under `parent` with point anchors at the centre of the parent.
+    engine::GameObject& element(engine::GameObject& parent, const std::string& name, engine::Vec2 position,
+                                engine::Vec2 size) {
+        engine::GameObject& o = world->createObject(name, &parent);
+        engine::RectTransform& r = o.rect();
+        r.anchorMin = r.anchorMax = r.pivot = {0.5f, 0.5f};
+        r.anchoredPosition = {position.x, position.y, 0};
+        r.sizeDelta = size;
+        return o;
+    }
+
+    /// Centre of an object's screen rect, where a finger would tap it.
+    engine::Vec2 centre(const engine::GameObject& o) const {
+        engine::ScreenRect r = world->system<engine::UiSystem>().screenRect(o);
+        return {r.x + r.width / 2, r.y + r.height / 2};
+    }
+
+    /// Press at `p` and release there one frame later, as a finger would.
+    void tap(engine::Vec2 p) {
+        world->input().pointerDown(p);
+        world->step();
+        world->input().pointerUp(p);
+        world->step();
+    }
+};
+
+}  // namespace mediatest

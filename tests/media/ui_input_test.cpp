@@ -1,0 +1,264 @@
+// Drawing order, hit testing and taps on buttons.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "media_fixture.h"
+#include "platform/log.h"
+
+using engine::Button;
+using engine::GameObject;
+using engine::Image;
+using engine::Vec2;
+
+// Counts the operations that buttons call, and the presses the game's own per-frame code sees.
+class MediaTapCounter : public engine::Component {
+public:
+    int hits = 0;
+    float lastNumber = 0;
+    std::string lastText;
+    int pressesSeen = 0;
+    void Hit() { ++hits; }
+    void HitWith(float v) {
+        ++hits;
+        lastNumber = v;
+    }
+    void Named(std::string s) {
+        ++hits;
+        lastText = std::move(s);
+    }
+    void update() override {
+        if (world().input().pointerPressed()) ++pressesSeen;
+    }
+    static void describe(engine::TypeBuilder<MediaTapCounter>& t) {
+        t.op("Hit", &MediaTapCounter::Hit).op("HitWith", &MediaTapCounter::HitWith).op("Named", &MediaTapCounter::Named);
+    }
+};
+SD_REGISTER_COMPONENT(MediaTapCounter);
+
+namespace {
+
+struct ButtonScene : mediatest::Fixture {
+    GameObject* root = nullptr;  // the canvas
+    GameObject* receiver = nullptr;
+    MediaTapCounter* counter = nullptr;
+
+    ButtonScene() {
+        root = &canvas("Canvas");
+        receiver = &world->createObject("Receiver");
+        counter = &receiver->addComponent<MediaTapCounter>();
+    }
+
+    Button& button(GameObject& parent, const std::string& name, Vec2 position, Vec2 size, const std::string& op = "Hit",
+                   engine::Json argument = nullptr) {
+        GameObject& o = element(parent, name, position, size);
+        o.addComponent<Image>();
+        Button& b = o.addComponent<Button>();
+        b.onClick.push_back({receiver, op, argument});
+        return b;
+    }
+};
+
+TEST(UiDrawOrder, CanvasesBySortingOrderThenDepthFirstInSiblingOrder) {
+    mediatest::Fixture f;
+    GameObject& front = f.canvas("Front", 1);
+    GameObject& back = f.canvas("Back", 0);
+    GameObject& a = f.element(back, "A", {0, 0}, {10, 10});
+    GameObject& a1 = f.element(a, "A1", {0, 0}, {10, 10});
+    GameObject& b = f.element(back, "B", {0, 0}, {10, 10});
+    GameObject& c = f.element(front, "C", {0, 0}, {10, 10});
+    GameObject& hidden = f.element(back, "Hidden", {0, 0}, {10, 10});
+    f.element(back, "NoGraphic", {0, 0}, {10, 10});  // drawn nothing: left out
+    for (GameObject* o : {&a, &a1, &b, &c, &hidden}) o->addComponent<Image>();
+    a1.addComponent<engine::Text>();  // an image and a label on one object: listed once
+    hidden.setActive(false);
+
+    auto& ui = f.world->system<engine::UiSystem>();
+    std::vector<GameObject*> order;
+    ui.drawList(order);
+    EXPECT_EQ(order, (std::vector<GameObject*>{&a, &a1, &b, &c}));
+
+    a.setAsLastSibling();
+    ui.drawList(order);
+    EXPECT_EQ(order, (std::vector<GameObject*>{&b, &a, &a1, &c}));
+    b.setAsLastSibling();
+    hidden.setAsFirstSibling();
+    hidden.setActive(true);
+    ui.drawList(order);
+    EXPECT_EQ(order, (std::vector<GameObject*>{&hidden, &a, &a1, &b, &c}));
+}
+
+TEST(UiTap, CallsEveryBindingOnceAndTheGameStillSeesThePress) {
+    ButtonScene s;
+    Button& b = s.button(*s.root, "Button", {0, 0}, {200, 100});
+    b.onClick.push_back({s.receiver, "HitWith", 2.5});
+    b.onClick.push_back({s.receiver, "Named", "Shop"});
+    s.world->step();  // start
+    s.tap(s.centre(b.gameObject()));
+    EXPECT_EQ(s.counter->hits, 3);
+    EXPECT_FLOAT_EQ(s.counter->lastNumber, 2.5f);
+    EXPECT_EQ(s.counter->lastText, "Shop");
+    EXPECT_EQ(s.counter->pressesSeen, 1);
+    s.world->step();
+    s.world->step();
+    EXPECT_EQ(s.counter->hits, 3);
+}
+
+TEST(UiTap, PressAndReleaseWithinOneFrameIsATap) {
+    ButtonScene s;
+    Button& b = s.button(*s.root, "Button", {0, 0}, {200, 100});
+    s.world->step();
+    Vec2 p = s.centre(b.gameObject());
+    s.world->input().pointerDown(p);
+    s.world->input().pointerUp(p);
+    s.world->step();
+    EXPECT_EQ(s.counter->hits, 1);
+    EXPECT_EQ(s.counter->pressesSeen, 1);
+}
+
+TEST(UiTap, TopmostEligibleButtonWins) {
+    // Two buttons on the same spot: "Over" is drawn last, so it wins unless something makes it
+    // ineligible, and then the one beneath gets the tap.
+    struct Case {
+        const char* name;
+        std::function<void(GameObject& over, GameObject& under)> change;
+        bool overWins;
+    };
+    const Case cases[] = {
+        {"last drawn wins", [](GameObject&, GameObject&) {}, true},
+        {"its group moved beneath", [](GameObject& over, GameObject&) { over.parent()->setAsFirstSibling(); }, false},
+        {"under moved on top", [](GameObject&, GameObject& under) { under.setAsLastSibling(); }, false},
+        {"hidden itself", [](GameObject& over, GameObject&) { over.setActive(false); }, false},
+        {"parent hidden", [](GameObject& over, GameObject&) { over.parent()->setActive(false); }, false},
+        {"image not a raycast target", [](GameObject& over, GameObject&) { over.getComponent<Image>()->raycastTarget = false; }, false},
+        {"no image at all", [](GameObject& over, GameObject&) { over.getComponent<Image>()->enabled = false; over.getComponent<Image>()->raycastTarget = true; }, false},
+        {"not interactable", [](GameObject& over, GameObject&) { over.getComponent<Button>()->interactable = false; }, false},
+    };
+    for (const Case& c : cases) {
+        ButtonScene s;
+        Button& under = s.button(*s.root, "Under", {0, 0}, {200, 100}, "HitWith", 1);
+        GameObject& group = s.element(*s.root, "Group", {0, 0}, {400, 400});
+        Button& over = s.button(group, "Over", {0, 0}, {100, 100}, "HitWith", 2);
+        s.world->step();
+        c.change(over.gameObject(), under.gameObject());
+        s.tap({640, 360});
+        EXPECT_EQ(s.counter->hits, 1) << c.name;
+        EXPECT_FLOAT_EQ(s.counter->lastNumber, c.overWins ? 2 : 1) << c.name;
+    }
+}
+
+TEST(UiTap, AButtonWithNoImageTakesTapsAndAHiddenOneNever) {
+    ButtonScene s;
+    GameObject& o = s.element(*s.root, "Bare", {0, 0}, {100, 100});
+    o.addComponent<Button>().onClick.push_back({s.receiver, "Hit", nullptr});
+    s.world->step();
+    EXPECT_EQ(s.world->system<engine::UiSystem>().buttonAt({640, 360}), o.getComponent<Button>());
+    s.tap({640, 360});
+    EXPECT_EQ(s.counter->hits, 1);
+    s.root->setActive(false);
+    EXPECT_EQ(s.world->system<engine::UiSystem>().buttonAt({640, 360}), nullptr);
+    s.tap({640, 360});
+    EXPECT_EQ(s.counter->hits, 1);
+    EXPECT_EQ(s.counter->pressesSeen, 2);  // the game sees both presses
+}
+
+TEST(UiTap, PressAndReleaseOverDifferentPlacesDoNothing) {
+    ButtonScene s;
+    Button& left = s.button(*s.root, "Left", {-300, 0}, {100, 100});
+    Button& right = s.button(*s.root, "Right", {300, 0}, {100, 100});
+    s.world->step();
+    auto& in = s.world->input();
+    // Press on one button, release on the other.
+    in.pointerDown(s.centre(left.gameObject()));
+    s.world->step();
+    in.pointerMove(s.centre(right.gameObject()));
+    in.pointerUp(s.centre(right.gameObject()));
+    s.world->step();
+    // Press on empty space, release on a button.
+    in.pointerDown({640, 700});
+    s.world->step();
+    in.pointerUp(s.centre(left.gameObject()));
+    s.world->step();
+    // Press on a button that hides before the release.
+    in.pointerDown(s.centre(right.gameObject()));
+    s.world->step();
+    right.gameObject().setActive(false);
+    in.pointerUp(s.centre(right.gameObject()));
+    s.world->step();
+    EXPECT_EQ(s.counter->hits, 0);
+    EXPECT_EQ(s.counter->pressesSeen, 3);
+    // Sliding off and back on before the release is still a tap, as on a phone.
+    in.pointerDown(s.centre(left.gameObject()));
+    s.world->step();
+    in.pointerMove({640, 700});
+    s.world->step();
+    in.pointerMove(s.centre(left.gameObject()));
+    in.pointerUp(s.centre(left.gameObject()));
+    s.world->step();
+    EXPECT_EQ(s.counter->hits, 1);
+}
+
+TEST(UiTap, ButtonDestroyedBeforeTheReleaseIsSkipped) {
+    ButtonScene s;
+    Button& b = s.button(*s.root, "B", {0, 0}, {100, 100});
+    s.world->step();
+    s.world->input().pointerDown({640, 360});
+    s.world->step();
+    s.world->destroy(b.gameObject());
+    s.world->step();
+    s.world->input().pointerUp({640, 360});
+    s.world->step();
+    EXPECT_EQ(s.counter->hits, 0);
+}
+
+// --- bindings read from a scene -------------------------------------------------------------
+
+std::string sceneWithBinding(const std::string& binding) {
+    return R"({"objects": [
+      {"name": "Receiver", "components": [{"type": "MediaTapCounter"}]},
+      {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Play", "rect": {"sizeDelta": [200, 80]},
+         "components": [{"type": "Image", "sprite": ""}, {"type": "Button", "onClick": [)" +
+           binding + R"(]}]}]}]})";
+}
+
+TEST(UiBindingLoad, ABindingFromASceneCallsItsOperation) {
+    mediatest::Fixture f;
+    f.assets.write("scenes/Menu.json", sceneWithBinding(R"({"target": "Receiver", "operation": "Named", "argument": "GameScene"})"));
+    ASSERT_TRUE(f.world->loadSceneNow("Menu")) << (engine::Log::instance().lines().empty() ? "" : engine::Log::instance().lines().back().text);
+    f.world->step();
+    f.tap({640, 360});
+    auto* counter = f.world->find("Receiver")->getComponent<MediaTapCounter>();
+    EXPECT_EQ(counter->hits, 1);
+    EXPECT_EQ(counter->lastText, "GameScene");
+}
+
+TEST(UiBindingLoad, BadBindingsFailTheLoadNamingFileObjectAndField) {
+    struct Case {
+        const char* binding;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"target": "Receiver", "operation": "Nope"})", "nothing on \"Receiver\" answers the operation \"Nope\""},
+        {R"({"target": "Missing", "operation": "Hit"})", "no object at path \"Missing\""},
+        {R"({"target": "Receiver", "operation": "Named", "argument": 3})", "takes a text argument"},
+        {R"({"target": "Receiver", "operation": "HitWith"})", "takes a number argument"},
+        {R"({"target": "Receiver", "operation": "Hit", "argument": [1]})", "expected null, a number or a text"},
+        {R"({"operation": "Hit"})", "needs a target"},
+        {R"({"target": "Receiver", "operation": "Hit", "extra": 1})", "unknown field"},
+    };
+    for (const Case& c : cases) {
+        mediatest::Fixture f;
+        f.assets.write("scenes/Menu.json", sceneWithBinding(c.binding));
+        EXPECT_FALSE(f.world->loadSceneNow("Menu")) << c.binding;
+        const auto& lines = engine::Log::instance().lines();
+        ASSERT_FALSE(lines.empty()) << c.binding;
+        const std::string& text = lines.back().text;
+        EXPECT_NE(text.find("Menu.json"), std::string::npos) << text;
+        EXPECT_NE(text.find("Canvas/Play"), std::string::npos) << text;
+        EXPECT_NE(text.find("onClick[0]"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    }
+}
+
+}  // namespace
