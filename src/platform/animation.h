@@ -2,9 +2,10 @@
 // Animation state machines, data-driven from assets/animation/NAME.json (see docs/content-format.md).
 // One layer (layer 0). A play request takes effect at the next animation update (the frame's
 // animation phase); state tests and length reads before then still see the previous state.
-// Events fire once each time playback crosses their time (also several in one step, when a
-// looping clip wraps, at any positive speed; never at speed 0) and are delivered by name to
-// every component of the animated object that answers that operation.
+// Events fire when playback crosses their time: each event at most once per update (several
+// events in one step; across a looping clip's wrap, those after the old time and those up to
+// the new time), at any positive speed, never at speed 0 or a zero step. They are delivered by
+// name to every component of the animated object that answers that operation.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,6 +43,7 @@ struct AnimationStateData {
 struct AnimationCondition {
     std::string parameter;
     bool value = true;
+    int parameterIndex = -1;  // resolved at load
 };
 
 struct AnimationTransition {
@@ -50,6 +52,8 @@ struct AnimationTransition {
     std::vector<AnimationCondition> conditions;  // all must hold
     bool hasExitTime = false;
     float exitTime = 1;  // normalized time of the source state at which the transition may fire
+    int fromIndex = -1;  // resolved at load; -1 for any state
+    int toIndex = -1;
 };
 
 /// A loaded controller asset (shared by every animator that uses it).
@@ -91,17 +95,27 @@ public:
     /// takes transitions.
     void advance(float dt);
     const AnimationController* data() const { return data_.get(); }
-    /// Time in seconds into the current state (for the renderer's poses).
+    /// Time in seconds into the current cycle of the current state's clip (for the renderer's poses).
     float stateTime() const { return stateTime_; }
 
+    /// Loads the controller named by `controller` (again, when called after a change of it);
+    /// a load error is logged and leaves the animator inert.
     void awake() override;
     static void describe(TypeBuilder<Animator>& t);
 
 private:
+    void enter(int state);
+    bool fireEvents(float from, float to, bool includeFrom);
+    bool exitTimeReached(const AnimationTransition& t, float before, float after, bool fromStart) const;
+    void takeTransition(float before, bool fromStart);
+
     std::shared_ptr<const AnimationController> data_;
     int current_ = -1;
     int pending_ = -1;
-    float stateTime_ = 0;
+    float stateTime_ = 0;  // seconds into the current cycle of the clip
+    int loops_ = 0;        // completed cycles of a looping state
+    bool atStart_ = false; // entered and not yet advanced: events at time 0 are still due
+    std::string stateName_;
     std::vector<bool> params_;
 };
 

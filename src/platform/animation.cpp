@@ -1,0 +1,451 @@
+// Animation state machines: the controller loader, the Animator component and the system that
+// advances every animator in the frame's animation phase.
+#include "platform/animation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <unordered_map>
+
+#include "platform/log.h"
+
+namespace engine {
+
+// --- controller data -------------------------------------------------------------------------
+
+int AnimationController::stateIndex(std::string_view n) const {
+    for (size_t i = 0; i < states.size(); ++i)
+        if (states[i].name == n) return static_cast<int>(i);
+    return -1;
+}
+
+int AnimationController::parameterIndex(std::string_view n) const {
+    for (size_t i = 0; i < parameters.size(); ++i)
+        if (parameters[i].first == n) return static_cast<int>(i);
+    return -1;
+}
+
+namespace {
+
+// Reads one controller file; every failure names the file and the entry being read.
+class ControllerReader {
+public:
+    explicit ControllerReader(std::string file) : file_(std::move(file)) {}
+
+    [[noreturn]] void fail(const std::string& entry, const std::string& message) const {
+        throw LoadError(file_ + ": " + (entry.empty() ? "" : entry + ": ") + message);
+    }
+
+    void onlyKeys(const Json& j, std::initializer_list<std::string_view> allowed, const std::string& entry) const {
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            bool known = std::find(allowed.begin(), allowed.end(), it.key()) != allowed.end();
+            if (!known) fail(entry, "unknown key \"" + it.key() + "\"");
+        }
+    }
+
+    const Json& required(const Json& j, const char* key, const std::string& entry) const {
+        auto it = j.find(key);
+        if (it == j.end()) fail(entry, std::string("missing \"") + key + "\"");
+        return *it;
+    }
+
+    std::string text(const Json& j, const char* key, const std::string& entry) const {
+        if (!j.is_string()) fail(entry, std::string("\"") + key + "\" must be a text");
+        return j.get<std::string>();
+    }
+
+    float number(const Json& j, const char* key, const std::string& entry) const {
+        if (!j.is_number()) fail(entry, std::string("\"") + key + "\" must be a number");
+        double v = j.get<double>();
+        if (!std::isfinite(v)) fail(entry, std::string("\"") + key + "\" must be finite");
+        return static_cast<float>(v);
+    }
+
+    bool boolean(const Json& j, const char* key, const std::string& entry) const {
+        if (!j.is_boolean()) fail(entry, std::string("\"") + key + "\" must be true or false");
+        return j.get<bool>();
+    }
+
+    Vec3 vec3(const Json& j, const char* key, const std::string& entry) const {
+        if (!j.is_array() || j.size() != 3) fail(entry, std::string("\"") + key + "\" must be [x, y, z]");
+        Vec3 v;
+        for (int i = 0; i < 3; ++i) v[i] = number(j[static_cast<size_t>(i)], key, entry);
+        return v;
+    }
+
+    AnimationController read(const Json& root, std::string name) const {
+        AnimationController c;
+        c.name = std::move(name);
+        c.file = file_;
+        if (!root.is_object()) fail("", "expected a JSON object");
+        onlyKeys(root, {"defaultState", "parameters", "states", "transitions"}, "");
+
+        const Json& states = required(root, "states", "");
+        if (!states.is_array() || states.empty()) fail("states", "expected a non-empty list of states");
+        for (size_t i = 0; i < states.size(); ++i) c.states.push_back(readState(states[i], i));
+        for (size_t i = 0; i < c.states.size(); ++i)
+            for (size_t k = 0; k < i; ++k)
+                if (c.states[k].name == c.states[i].name)
+                    fail("state \"" + c.states[i].name + "\"", "duplicate state name");
+
+        if (auto it = root.find("parameters"); it != root.end()) {
+            if (!it->is_object()) fail("parameters", "expected an object of name: default value");
+            for (auto p = it->begin(); p != it->end(); ++p) {
+                std::string entry = "parameter \"" + p.key() + "\"";
+                if (p.key().empty()) fail("parameters", "empty parameter name");
+                c.parameters.emplace_back(p.key(), boolean(p.value(), "default", entry));
+            }
+        }
+
+        if (auto it = root.find("defaultState"); it != root.end()) {
+            c.defaultState = text(*it, "defaultState", "defaultState");
+            if (c.stateIndex(c.defaultState) < 0) fail("defaultState", "unknown state \"" + c.defaultState + "\"");
+        } else {
+            c.defaultState = c.states.front().name;
+        }
+
+        if (auto it = root.find("transitions"); it != root.end()) {
+            if (!it->is_array()) fail("transitions", "expected a list of transitions");
+            for (size_t i = 0; i < it->size(); ++i) c.transitions.push_back(readTransition((*it)[i], i, c));
+        }
+        return c;
+    }
+
+private:
+    AnimationStateData readState(const Json& j, size_t index) const {
+        std::string entry = "states[" + std::to_string(index) + "]";
+        if (!j.is_object()) fail(entry, "expected an object");
+        AnimationStateData s;
+        s.name = text(required(j, "name", entry), "name", entry);
+        if (s.name.empty()) fail(entry, "empty state name");
+        entry = "state \"" + s.name + "\"";
+        onlyKeys(j, {"name", "clip", "length", "loop", "speed", "events", "poses"}, entry);
+        s.clip = s.name;
+        if (auto it = j.find("clip"); it != j.end()) s.clip = text(*it, "clip", entry);
+        s.length = number(required(j, "length", entry), "length", entry);
+        if (s.length <= 0) fail(entry, "length must be positive (got " + std::to_string(s.length) + ")");
+        if (auto it = j.find("loop"); it != j.end()) s.loop = boolean(*it, "loop", entry);
+        if (auto it = j.find("speed"); it != j.end()) s.speed = number(*it, "speed", entry);
+        if (s.speed < 0) fail(entry, "speed must not be negative");
+
+        if (auto it = j.find("events"); it != j.end()) {
+            if (!it->is_array()) fail(entry, "\"events\" must be a list");
+            for (size_t i = 0; i < it->size(); ++i) s.events.push_back(readEvent((*it)[i], entry, i, s.length));
+            // Equal times keep their file order.
+            std::stable_sort(s.events.begin(), s.events.end(),
+                             [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
+        }
+        if (auto it = j.find("poses"); it != j.end()) {
+            if (!it->is_array()) fail(entry, "\"poses\" must be a list");
+            for (size_t i = 0; i < it->size(); ++i) s.poses.push_back(readPose((*it)[i], entry, i, s.length));
+            std::stable_sort(s.poses.begin(), s.poses.end(),
+                             [](const PoseKey& a, const PoseKey& b) { return a.time < b.time; });
+        }
+        return s;
+    }
+
+    AnimationEvent readEvent(const Json& j, const std::string& state, size_t index, float length) const {
+        std::string entry = state + ", events[" + std::to_string(index) + "]";
+        if (!j.is_object()) fail(entry, "expected an object");
+        onlyKeys(j, {"time", "operation", "argument"}, entry);
+        AnimationEvent e;
+        e.operation = text(required(j, "operation", entry), "operation", entry);
+        entry += " (" + e.operation + ")";
+        e.time = number(required(j, "time", entry), "time", entry);
+        if (e.time < 0 || e.time > length)
+            fail(entry, "time " + std::to_string(e.time) + " is outside the state's length [0, " +
+                            std::to_string(length) + "]");
+        if (auto it = j.find("argument"); it != j.end()) {
+            if (it->is_string()) e.argument = OpArg::of(it->get<std::string>());
+            else if (it->is_number()) e.argument = OpArg::of(static_cast<double>(number(*it, "argument", entry)));
+            else fail(entry, "\"argument\" must be a text or a number");
+        }
+        if (!someTypeAnswers(e.operation)) fail(entry, "no component type answers the operation \"" + e.operation + "\"");
+        return e;
+    }
+
+    PoseKey readPose(const Json& j, const std::string& state, size_t index, float length) const {
+        std::string entry = state + ", poses[" + std::to_string(index) + "]";
+        if (!j.is_object()) fail(entry, "expected an object");
+        onlyKeys(j, {"time", "part", "rotation", "offset"}, entry);
+        PoseKey k;
+        k.time = number(required(j, "time", entry), "time", entry);
+        if (k.time < 0 || k.time > length) fail(entry, "time is outside the state's length");
+        k.part = text(required(j, "part", entry), "part", entry);
+        if (k.part.empty()) fail(entry, "empty part name");
+        if (auto it = j.find("rotation"); it != j.end()) k.rotation = vec3(*it, "rotation", entry);
+        if (auto it = j.find("offset"); it != j.end()) k.offset = vec3(*it, "offset", entry);
+        return k;
+    }
+
+    AnimationTransition readTransition(const Json& j, size_t index, const AnimationController& c) const {
+        std::string entry = "transitions[" + std::to_string(index) + "]";
+        if (!j.is_object()) fail(entry, "expected an object");
+        onlyKeys(j, {"from", "to", "conditions", "exitTime"}, entry);
+        AnimationTransition t;
+        if (auto it = j.find("from"); it != j.end()) t.from = text(*it, "from", entry);
+        if (t.from == "*") t.from.clear();
+        t.to = text(required(j, "to", entry), "to", entry);
+        entry += " (" + (t.from.empty() ? std::string("*") : t.from) + " -> " + t.to + ")";
+        if (!t.from.empty()) {
+            t.fromIndex = c.stateIndex(t.from);
+            if (t.fromIndex < 0) fail(entry, "unknown state \"" + t.from + "\"");
+        }
+        t.toIndex = c.stateIndex(t.to);
+        if (t.toIndex < 0) fail(entry, "unknown state \"" + t.to + "\"");
+        if (auto it = j.find("conditions"); it != j.end()) {
+            if (!it->is_object()) fail(entry, "\"conditions\" must be an object of parameter: value");
+            for (auto p = it->begin(); p != it->end(); ++p) {
+                AnimationCondition cond;
+                cond.parameter = p.key();
+                cond.parameterIndex = c.parameterIndex(cond.parameter);
+                if (cond.parameterIndex < 0) fail(entry, "unknown parameter \"" + cond.parameter + "\"");
+                cond.value = boolean(p.value(), "conditions", entry);
+                t.conditions.push_back(std::move(cond));
+            }
+        }
+        if (auto it = j.find("exitTime"); it != j.end()) {
+            t.hasExitTime = true;
+            t.exitTime = number(*it, "exitTime", entry);
+            if (t.exitTime < 0) fail(entry, "exit time must not be negative");
+            // A held non-looping state never passes normalized time 1.
+            if (t.fromIndex >= 0 && !c.states[static_cast<size_t>(t.fromIndex)].loop && t.exitTime > 1)
+                fail(entry, "exit time " + std::to_string(t.exitTime) + " is past the end of non-looping state \"" +
+                                t.from + "\"");
+        }
+        return t;
+    }
+
+    static bool someTypeAnswers(std::string_view operation) {
+        for (const auto& type : Registry::global().types())
+            for (const auto& op : type->operations)
+                if (op.name == operation) return true;
+        return false;
+    }
+
+    std::string file_;
+};
+
+}  // namespace
+
+// --- the system ------------------------------------------------------------------------------
+
+/// Advances every active animator in the frame's animation phase and caches this world's
+/// loaded controllers.
+class AnimationSystem : public System {
+public:
+    void phase(Phase p) override {
+        if (p != Phase::Animation) return;
+        // Snapshot by id first: an event handler may destroy objects or replace the scene.
+        found_.clear();
+        world().findAll<Animator>(found_);
+        batch_.clear();
+        for (Animator* a : found_) batch_.push_back({a->gameObject().id(), a});
+        const float dt = world().time().deltaTime;
+        for (const Entry& e : batch_) {
+            if (!world().alive(e.object)) continue;
+            Animator& a = *e.animator;
+            if (!a.enabled || !a.gameObject().activeInHierarchy()) continue;
+            a.advance(dt);
+        }
+    }
+
+    std::unordered_map<std::string, std::shared_ptr<const AnimationController>> cache;
+
+private:
+    struct Entry {
+        ObjectId object;
+        Animator* animator;
+    };
+    std::vector<Animator*> found_;
+    std::vector<Entry> batch_;
+};
+SD_REGISTER_SYSTEM(AnimationSystem);
+
+std::shared_ptr<const AnimationController> loadAnimationController(World& world, std::string_view name) {
+    auto& cache = world.system<AnimationSystem>().cache;
+    std::string key(name);
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    std::string file = world.assetPath("animation", name);
+    if (name.empty()) throw LoadError(file + ": no controller name given");
+    Json root = world.loadJsonAsset("animation", name);
+    auto controller = std::make_shared<const AnimationController>(ControllerReader(file).read(root, key));
+    cache.emplace(std::move(key), controller);
+    return controller;
+}
+
+// --- the animator ----------------------------------------------------------------------------
+
+void Animator::describe(TypeBuilder<Animator>& t) {
+    t.field("controller", &Animator::controller);
+    t.field("speed", &Animator::speed);
+    t.state("state", &Animator::stateName_);
+}
+SD_REGISTER_COMPONENT(Animator);
+
+void Animator::awake() {
+    data_.reset();
+    current_ = -1;
+    pending_ = -1;
+    stateTime_ = 0;
+    loops_ = 0;
+    atStart_ = false;
+    stateName_.clear();
+    params_.clear();
+    if (controller.empty()) {
+        logError("Animator on \"" + gameObject().path() + "\" has no controller");
+        return;
+    }
+    try {
+        data_ = loadAnimationController(world(), controller);
+    } catch (const LoadError& e) {
+        logError(e.what());
+        return;
+    }
+    for (const auto& p : data_->parameters) params_.push_back(p.second);
+    // The default state is entered at the first animation update, like a play request.
+    pending_ = data_->stateIndex(data_->defaultState);
+}
+
+void Animator::Play(std::string_view stateName) {
+    if (!data_) return;  // inert: its load error was logged at awake
+    int index = data_->stateIndex(stateName);
+    if (index < 0) {
+        logError("Animator on \"" + gameObject().path() + "\": unknown state \"" + std::string(stateName) + "\"");
+        return;
+    }
+    pending_ = index;
+}
+
+bool Animator::IsName(std::string_view stateName) const {
+    return current_ >= 0 && data_->states[static_cast<size_t>(current_)].name == stateName;
+}
+
+float Animator::CurrentLength() const {
+    return current_ >= 0 ? data_->states[static_cast<size_t>(current_)].length : 0.0f;
+}
+
+const std::string& Animator::CurrentStateName() const { return stateName_; }
+
+float Animator::NormalizedTime() const {
+    if (current_ < 0) return 0;
+    return static_cast<float>(loops_) + stateTime_ / data_->states[static_cast<size_t>(current_)].length;
+}
+
+void Animator::SetBool(std::string_view parameter, bool value) {
+    if (!data_) return;
+    int index = data_->parameterIndex(parameter);
+    if (index < 0) {
+        logError("Animator on \"" + gameObject().path() + "\": unknown parameter \"" + std::string(parameter) + "\"");
+        return;
+    }
+    params_[static_cast<size_t>(index)] = value;
+}
+
+bool Animator::GetBool(std::string_view parameter) const {
+    if (!data_) return false;
+    int index = data_->parameterIndex(parameter);
+    if (index < 0) {
+        logError("Animator on \"" + gameObject().path() + "\": unknown parameter \"" + std::string(parameter) + "\"");
+        return false;
+    }
+    return params_[static_cast<size_t>(index)];
+}
+
+void Animator::enter(int state) {
+    current_ = state;
+    stateTime_ = 0;
+    loops_ = 0;
+    atStart_ = true;
+    stateName_ = data_->states[static_cast<size_t>(state)].name;
+}
+
+// Delivers the current state's events with from < time <= to (from <= time when includeFrom).
+// Returns false when delivery must stop: the object is gone or inactive, or a handler asked for
+// another state (the rest of this state's step no longer applies).
+bool Animator::fireEvents(float from, float to, bool includeFrom) {
+    // Hold the data and the identity locally: a handler may replace the scene, freeing `this`.
+    std::shared_ptr<const AnimationController> data = data_;
+    const AnimationStateData& s = data->states[static_cast<size_t>(current_)];
+    GameObject& object = gameObject();
+    World& w = object.world();
+    const ObjectId id = object.id();
+    for (const AnimationEvent& e : s.events) {
+        if (e.time > to) break;
+        if (e.time < from || (e.time == from && !includeFrom)) continue;
+        sendMessage(object, e.operation, e.argument);
+        if (!w.alive(id) || !object.activeInHierarchy() || !enabled || pending_ >= 0) return false;
+    }
+    return true;
+}
+
+bool Animator::exitTimeReached(const AnimationTransition& t, float before, float after, bool fromStart) const {
+    if (!t.hasExitTime) return true;
+    if (!data_->states[static_cast<size_t>(current_)].loop) return after >= t.exitTime;
+    // A looping state passes its exit time once per cycle (exitTime, exitTime + 1, ...): the
+    // transition may fire only in the update that crosses one of those points.
+    if (after < t.exitTime) return false;
+    float point = t.exitTime + std::floor(after - t.exitTime);
+    return point > before || (fromStart && point == before);
+}
+
+// At most one transition per update: those from any state first, then those from the current
+// state, each group in file order. A transition from any state into the current state would
+// restart it every frame, so it is skipped; one from the state itself restarts it.
+void Animator::takeTransition(float before, bool fromStart) {
+    const float after = NormalizedTime();
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const AnimationTransition& t : data_->transitions) {
+            if (pass == 0 ? t.fromIndex >= 0 : t.fromIndex != current_) continue;
+            if (pass == 0 && t.toIndex == current_) continue;
+            bool conditionsHold = true;
+            for (const AnimationCondition& c : t.conditions)
+                if (params_[static_cast<size_t>(c.parameterIndex)] != c.value) conditionsHold = false;
+            if (!conditionsHold || !exitTimeReached(t, before, after, fromStart)) continue;
+            enter(t.toIndex);
+            return;
+        }
+    }
+}
+
+void Animator::advance(float dt) {
+    if (!data_) return;
+    if (pending_ >= 0) {
+        enter(pending_);
+        pending_ = -1;
+    }
+    if (current_ < 0) return;
+    const AnimationStateData& s = data_->states[static_cast<size_t>(current_)];
+    const float step = dt * speed * s.speed;
+    const float before = NormalizedTime();
+    const bool fromStart = atStart_;
+
+    if (step > 0 && std::isfinite(step)) {
+        atStart_ = false;
+        const float t0 = stateTime_;
+        const float t1 = t0 + step;
+        if (!s.loop) {
+            stateTime_ = std::min(t1, s.length);  // holds at its end
+            if (!fireEvents(t0, stateTime_, fromStart)) return;
+        } else if (step >= s.length) {
+            // A whole cycle or more in one step: every event fires once, in playback order.
+            const float cycles = std::floor(t1 / s.length);
+            stateTime_ = std::fmod(t1, s.length);
+            loops_ += static_cast<int>(cycles);
+            if (!fireEvents(t0, s.length, fromStart)) return;
+            if (!fireEvents(0, t0, !fromStart)) return;
+        } else if (t1 >= s.length) {
+            // Wraps once: the events after the old time, then those of the new cycle up to the new time.
+            stateTime_ = t1 - s.length;
+            loops_ += 1;
+            if (!fireEvents(t0, s.length, fromStart)) return;
+            if (!fireEvents(0, stateTime_, true)) return;
+        } else {
+            stateTime_ = t1;
+            if (!fireEvents(t0, t1, fromStart)) return;
+        }
+    }
+    takeTransition(before, fromStart);
+}
+
+}  // namespace engine
