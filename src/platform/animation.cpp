@@ -327,10 +327,12 @@ float Animator::CurrentLength() const {
 
 const std::string& Animator::CurrentStateName() const { return stateName_; }
 
-float Animator::NormalizedTime() const {
+double Animator::normalized() const {
     if (current_ < 0) return 0;
-    return static_cast<float>(loops_) + stateTime_ / data_->states[static_cast<size_t>(current_)].length;
+    return loops_ + stateTime_ / data_->states[static_cast<size_t>(current_)].length;
 }
+
+float Animator::NormalizedTime() const { return static_cast<float>(normalized()); }
 
 void Animator::SetBool(std::string_view parameter, bool value) {
     if (!data_) return;
@@ -363,7 +365,7 @@ void Animator::enter(int state) {
 // Delivers the current state's events with from < time <= to (from <= time when includeFrom).
 // Returns false when delivery must stop: the object is gone or inactive, or a handler asked for
 // another state (the rest of this state's step no longer applies).
-bool Animator::fireEvents(float from, float to, bool includeFrom) {
+bool Animator::fireEvents(double from, double to, bool includeFrom) {
     // Hold the data and the identity locally: a handler may replace the scene, freeing `this`.
     std::shared_ptr<const AnimationController> data = data_;
     const AnimationStateData& s = data->states[static_cast<size_t>(current_)];
@@ -379,21 +381,21 @@ bool Animator::fireEvents(float from, float to, bool includeFrom) {
     return true;
 }
 
-bool Animator::exitTimeReached(const AnimationTransition& t, float before, float after, bool fromStart) const {
+bool Animator::exitTimeReached(const AnimationTransition& t, double before, double after, bool fromStart) const {
     if (!t.hasExitTime) return true;
     if (!data_->states[static_cast<size_t>(current_)].loop) return after >= t.exitTime;
     // A looping state passes its exit time once per cycle (exitTime, exitTime + 1, ...): the
     // transition may fire only in the update that crosses one of those points.
     if (after < t.exitTime) return false;
-    float point = t.exitTime + std::floor(after - t.exitTime);
+    double point = t.exitTime + std::floor(after - t.exitTime);
     return point > before || (fromStart && point == before);
 }
 
 // At most one transition per update: those from any state first, then those from the current
 // state, each group in file order. A transition from any state into the current state would
 // restart it every frame, so it is skipped; one from the state itself restarts it.
-void Animator::takeTransition(float before, bool fromStart) {
-    const float after = NormalizedTime();
+void Animator::takeTransition(double before, bool fromStart) {
+    const double after = normalized();
     for (int pass = 0; pass < 2; ++pass) {
         for (const AnimationTransition& t : data_->transitions) {
             if (pass == 0 ? t.fromIndex >= 0 : t.fromIndex != current_) continue;
@@ -416,29 +418,30 @@ void Animator::advance(float dt) {
     }
     if (current_ < 0) return;
     const AnimationStateData& s = data_->states[static_cast<size_t>(current_)];
-    const float step = dt * speed * s.speed;
-    const float before = NormalizedTime();
+    const double step = static_cast<double>(dt) * speed * s.speed;
+    const double before = normalized();
     const bool fromStart = atStart_;
 
     if (step > 0 && std::isfinite(step)) {
         atStart_ = false;
-        const float t0 = stateTime_;
-        const float t1 = t0 + step;
+        const double length = s.length;
+        const double t0 = stateTime_;
+        const double t1 = t0 + step;
         if (!s.loop) {
-            stateTime_ = std::min(t1, s.length);  // holds at its end
+            stateTime_ = std::min(t1, length);  // holds at its end
             if (!fireEvents(t0, stateTime_, fromStart)) return;
-        } else if (step >= s.length) {
+        } else if (step >= length) {
             // A whole cycle or more in one step: every event fires once, in playback order.
-            const float cycles = std::floor(t1 / s.length);
-            stateTime_ = std::fmod(t1, s.length);
-            loops_ += static_cast<int>(cycles);
-            if (!fireEvents(t0, s.length, fromStart)) return;
+            const double cycles = std::floor(t1 / length);
+            stateTime_ = std::fmod(t1, length);
+            loops_ += static_cast<int>(std::min(cycles, 1e6));
+            if (!fireEvents(t0, length, fromStart)) return;
             if (!fireEvents(0, t0, !fromStart)) return;
-        } else if (t1 >= s.length) {
+        } else if (t1 >= length) {
             // Wraps once: the events after the old time, then those of the new cycle up to the new time.
-            stateTime_ = t1 - s.length;
+            stateTime_ = t1 - length;
             loops_ += 1;
-            if (!fireEvents(t0, s.length, fromStart)) return;
+            if (!fireEvents(t0, length, fromStart)) return;
             if (!fireEvents(0, stateTime_, true)) return;
         } else {
             stateTime_ = t1;

@@ -96,7 +96,7 @@ public:
     void advance(float dt);
     const AnimationController* data() const { return data_.get(); }
     /// Time in seconds into the current cycle of the current state's clip (for the renderer's poses).
-    float stateTime() const { return stateTime_; }
+    float stateTime() const { return static_cast<float>(stateTime_); }
 
     /// Loads the controller named by `controller` (again, when called after a change of it);
     /// a load error is logged and leaves the animator inert.
@@ -105,14 +105,15 @@ public:
 
 private:
     void enter(int state);
-    bool fireEvents(float from, float to, bool includeFrom);
-    bool exitTimeReached(const AnimationTransition& t, float before, float after, bool fromStart) const;
-    void takeTransition(float before, bool fromStart);
+    bool fireEvents(double from, double to, bool includeFrom);
+    bool exitTimeReached(const AnimationTransition& t, double before, double after, bool fromStart) const;
+    void takeTransition(double before, bool fromStart);
+    double normalized() const;
 
     std::shared_ptr<const AnimationController> data_;
     int current_ = -1;
     int pending_ = -1;
-    float stateTime_ = 0;  // seconds into the current cycle of the clip
+    double stateTime_ = 0;  // seconds into the current cycle of the clip (double: long runs of small steps)
     int loops_ = 0;        // completed cycles of a looping state
     bool atStart_ = false; // entered and not yet advanced: events at time 0 are still due
     std::string stateName_;

@@ -81,9 +81,10 @@ TEST_F(AnimationDelivery, EveryAnsweringComponentGetsTheFormThatFitsTheArgument)
         {"TestNoArg.CancelBrakeAction()", "TestNumber.CancelBrakeAction(0)", "TestBoth.CancelBrakeAction()"},
         {"TestText.PlaySound(Sword Swing)"},
     };
+    const float steps[] = {0.125f, 0.25f, 0.25f};
     for (size_t i = 0; i < expected.size(); ++i) {
         deliveries().clear();
-        world.step(0.25f);
+        world.step(steps[i]);
         EXPECT_EQ(deliveries(), expected[i]) << "step " << i;
     }
     EXPECT_FALSE(engine::Log::instance().contains("Subject")) << "no error for components that do not answer";
