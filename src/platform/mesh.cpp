@@ -1,0 +1,16 @@
+#include "platform/mesh.h"
+
+namespace engine {
+
+void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {
+    t.field("primitive", &MeshRenderer::primitive)
+        .field("size", &MeshRenderer::size)
+        .field("color", &MeshRenderer::color)
+        .field("offset", &MeshRenderer::offset)
+        .field("castShadows", &MeshRenderer::castShadows);
+}
+
+}  // namespace engine
+
+using engine::MeshRenderer;
+SD_REGISTER_COMPONENT(MeshRenderer);

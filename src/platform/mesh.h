@@ -1,0 +1,30 @@
+#pragma once
+// The look of an object: one primitive shape that the renderer draws at the object's world
+// transform. Headless runs keep it as data only.
+#include "platform/registry.h"
+#include "platform/world.h"
+
+namespace engine {
+
+/// Shapes the renderer can draw. Extents along the object's local axes (`size`):
+/// box: full width, height, depth; sphere: diameters (an ellipsoid when they differ);
+/// cylinder and capsule: stand along y, `size.y` is the full height (a capsule's caps included),
+/// `size.x` and `size.z` the diameters.
+enum class MeshPrimitive { Box, Sphere, Capsule, Cylinder };
+
+/// Designer fields: "primitive" ("box" | "sphere" | "capsule" | "cylinder"), "size" [x, y, z],
+/// "color", "offset" [x, y, z] (the shape's centre in the object's local space),
+/// "castShadows" (false for floors and other shapes that only receive shadows).
+class MeshRenderer : public Component {
+public:
+    MeshPrimitive primitive = MeshPrimitive::Box;
+    Vec3 size{1, 1, 1};
+    Color color{1, 1, 1, 1};
+    Vec3 offset{0, 0, 0};
+    bool castShadows = true;
+    static void describe(TypeBuilder<MeshRenderer>& t);
+};
+
+}  // namespace engine
+
+SD_ENUM_NAMES(engine::MeshPrimitive, "box", "sphere", "capsule", "cylinder");
