@@ -73,7 +73,17 @@ bool AudioSource::isPlaying() const {
 }
 
 void AudioSource::awake() {
-    if (playOnAwake) Play();
+    if (!playOnAwake) return;
+    // A hidden object makes no sound: its source waits until the object is shown (started).
+    if (gameObject().activeInHierarchy()) Play();
+    else playWhenShown_ = true;
+}
+
+void AudioSource::start() {
+    if (playWhenShown_) {
+        playWhenShown_ = false;
+        Play();
+    }
 }
 
 void AudioSource::onDestroy() { Stop(); }

@@ -33,11 +33,14 @@ public:
     void Play();
     void Stop();
     bool isPlaying() const;
+    /// playOnAwake plays when the source is created, or, on a hidden object, when first shown.
     void awake() override;
+    void start() override;
     void onDestroy() override;
     static void describe(TypeBuilder<AudioSource>& t);
 
 private:
+    bool playWhenShown_ = false;
     bool playing_ = false;
     double startedAt_ = 0;  // unscaled time of the last Play: sound runs in real time
     float length_ = 0;      // the clip's length in seconds at pitch 1

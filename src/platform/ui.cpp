@@ -1,5 +1,7 @@
 #include "platform/ui.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/log.h"
@@ -16,6 +18,17 @@ float Canvas::scaleFactor(Vec2 screen) const {
     float logWidth = std::log2(screen.x / referenceResolution.x);
     float logHeight = std::log2(screen.y / referenceResolution.y);
     return std::exp2(logWidth + (logHeight - logWidth) * match);
+}
+
+void Canvas::awake() {
+    UiSystem& ui = world().system<UiSystem>();
+    ui.registered_.push_back(this);
+    ui.driveCanvasRects();  // layout code that runs before the next frame sees the screen already
+}
+
+void Canvas::onDestroy() {
+    auto& list = world().system<UiSystem>().registered_;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
 void Canvas::describe(TypeBuilder<Canvas>& t) {
@@ -216,23 +229,59 @@ ScreenRect UiSystem::screenRect(const GameObject& o) const {
     return toScreenRect(resolveFrame(o, *canvasRoot, world().input().screenSize()));
 }
 
+namespace {
+
+// Whether `a` comes before `b` in hierarchy order (depth-first, siblings in order). Neither may
+// be an ancestor of the other.
+bool hierarchyBefore(const GameObject& a, const GameObject& b) {
+    constexpr size_t kMaxDepth = 64;
+    std::array<const GameObject*, kMaxDepth> pa{}, pb{};
+    size_t na = 0, nb = 0;
+    for (const GameObject* o = &a; o && na < kMaxDepth; o = o->parent()) pa[na++] = o;
+    for (const GameObject* o = &b; o && nb < kMaxDepth; o = o->parent()) pb[nb++] = o;
+    // Walk down from the roots to the first pair of ancestors that differ: siblings.
+    while (na > 0 && nb > 0 && pa[na - 1] == pb[nb - 1]) {
+        --na;
+        --nb;
+    }
+    if (na == 0 || nb == 0) return false;
+    return pa[na - 1]->siblingIndex() < pb[nb - 1]->siblingIndex();
+}
+
+bool drawsBefore(const Canvas& a, const Canvas& b) {
+    if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
+    return hierarchyBefore(a.gameObject(), b.gameObject());
+}
+
+}  // namespace
+
 void UiSystem::collectRootCanvases() const {
     canvases_.clear();
-    world().findAll<Canvas>(canvases_);
-    // Keep only outermost canvases: a nested canvas draws as part of the canvas it sits in.
-    size_t kept = 0;
-    for (Canvas* c : canvases_) {
-        if (!c->enabled || c->gameObject().destroyed()) continue;
-        if (rootCanvasOf(c->gameObject()) != &c->gameObject()) continue;
-        canvases_[kept++] = c;
+    for (Canvas* c : registered_) {
+        const GameObject& o = c->gameObject();
+        // A nested canvas draws as part of the canvas it sits in.
+        if (!c->enabled || o.destroyed() || !o.activeInHierarchy() || rootCanvasOf(o) != &o) continue;
+        canvases_.push_back(c);
     }
-    canvases_.resize(kept);
-    // Insertion sort by sortingOrder: stable (hierarchy order breaks ties) and allocation-free.
+    // Insertion sort: stable, allocation-free, and there are only a few canvases.
     for (size_t i = 1; i < canvases_.size(); ++i) {
         Canvas* c = canvases_[i];
         size_t j = i;
-        for (; j > 0 && canvases_[j - 1]->sortingOrder > c->sortingOrder; --j) canvases_[j] = canvases_[j - 1];
+        for (; j > 0 && drawsBefore(*c, *canvases_[j - 1]); --j) canvases_[j] = canvases_[j - 1];
         canvases_[j] = c;
+    }
+}
+
+void UiSystem::driveCanvasRects() {
+    Vec2 screen = world().input().screenSize();
+    for (Canvas* c : registered_) {
+        GameObject& o = c->gameObject();
+        if (o.destroyed() || rootCanvasOf(o) != &o) continue;
+        RectTransform& r = o.rect();
+        r.anchorMin = r.anchorMax = {0, 0};
+        r.pivot = {0.5f, 0.5f};
+        r.sizeDelta = screen / c->scaleFactor(screen);
+        r.anchoredPosition = Vec3(r.sizeDelta * 0.5f, r.anchoredPosition.z);
     }
 }
 
@@ -281,6 +330,7 @@ void UiSystem::drawList(std::vector<GameObject*>& out) const {
 }
 
 void UiSystem::phase(Phase p) {
+    if (p == Phase::Input) driveCanvasRects();
     if (p != Phase::Events) return;
     const Input& in = world().input();
     bool pressed = in.pointerPressed();
@@ -300,7 +350,10 @@ void UiSystem::finishTap(Vec2 releasePosition) {
     if (buttonAt(releasePosition) == down) down->press();
 }
 
-void UiSystem::sceneLoaded() { pressedButton_ = nullptr; }
+void UiSystem::sceneLoaded() {
+    pressedButton_ = nullptr;
+    driveCanvasRects();
+}
 
 SD_REGISTER_COMPONENT(Canvas);
 SD_REGISTER_COMPONENT(Image);

@@ -18,7 +18,9 @@ struct ScreenRect {
 };
 
 /// Root of a UI tree. Designer fields: "referenceResolution" [w, h], "matchWidthOrHeight" (0..1),
-/// "sortingOrder".
+/// "sortingOrder". An outermost canvas covers the screen; the UI system drives its rect every
+/// frame (anchors and pivot at the bottom-left and centre, size delta = the screen in canvas
+/// units, anchored position = half of that), so layout code can read the screen's extent there.
 class Canvas : public Component {
 public:
     Vec2 referenceResolution{1280, 720};
@@ -26,6 +28,8 @@ public:
     int sortingOrder = 0;
     /// Pixels per canvas unit for a screen of this size.
     float scaleFactor(Vec2 screen) const;
+    void awake() override;
+    void onDestroy() override;
     static void describe(TypeBuilder<Canvas>& t);
 };
 
@@ -78,12 +82,16 @@ public:
     Button* buttonAt(Vec2 p) const;
     /// Image and text elements of active canvases in drawing order (for renderers and tests).
     void drawList(std::vector<GameObject*>& out) const;
+    /// Input phase: drives the outermost canvases' rects; events phase: taps.
     void phase(Phase p) override;
     void sceneLoaded() override;
 
 private:
+    friend class Canvas;
     void collectRootCanvases() const;
+    void driveCanvasRects();
     void finishTap(Vec2 releasePosition);
+    std::vector<Canvas*> registered_;        // every canvas alive, in creation order
     mutable std::vector<Canvas*> canvases_;  // reused scratch: outermost canvases in drawing order
     Ref<Button> pressedButton_;              // the button under the current press, if any
 };

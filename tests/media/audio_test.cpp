@@ -263,7 +263,8 @@ TEST(AudioModel, SceneSourcesPlayOnAwakeAndTheListenerReachesTheDevice) {
         {"name": "Camera", "position": [0, 3, -8], "components": [{"type": "AudioListener"}]},
         {"name": "Title", "components": [
             {"type": "AudioSource", "clip": "Beep", "volume": 0.5, "loop": true, "pitch": 2, "minDistance": 6, "playOnAwake": true}]},
-        {"name": "Quiet", "components": [{"type": "AudioSource", "clip": "Beep"}]}]})");
+        {"name": "Quiet", "components": [{"type": "AudioSource", "clip": "Beep"}]},
+        {"name": "Later", "active": false, "components": [{"type": "AudioSource", "clip": "Beep", "playOnAwake": true}]}]})");
     ASSERT_TRUE(s.world->loadSceneNow("Title"));
     auto& plays = s.world->system<AudioSystem>().plays();
     ASSERT_EQ(plays.size(), 1u);
@@ -275,6 +276,12 @@ TEST(AudioModel, SceneSourcesPlayOnAwakeAndTheListenerReachesTheDevice) {
     EXPECT_FALSE(s.world->find("Quiet")->getComponent<AudioSource>()->isPlaying());
     s.world->step();
     EXPECT_EQ(s.device.listener, Vec3(0, 3, -8));
+    // A hidden source waits until its object is shown.
+    EXPECT_EQ(plays.size(), 1u);
+    s.world->findIncludingInactive("Later")->setActive(true);
+    s.world->step();
+    ASSERT_EQ(plays.size(), 2u);
+    EXPECT_EQ(plays[1].sourcePath, "Later");
 }
 
 TEST(AudioModel, ClipFieldsNameExistingGoodClips) {

@@ -88,6 +88,24 @@ TEST(UiDrawOrder, CanvasesBySortingOrderThenDepthFirstInSiblingOrder) {
     EXPECT_EQ(order, (std::vector<GameObject*>{&hidden, &a, &a1, &b, &c}));
 }
 
+TEST(UiDrawOrder, EqualSortingOrdersDrawInHierarchyOrderNotCreationOrder) {
+    mediatest::Fixture f;
+    GameObject& holder = f.world->createObject("Holder");
+    GameObject& late = f.canvas("Late");  // created first, but a root after "Holder"
+    GameObject& inner = f.world->createObject("Inner", &holder);
+    inner.addComponent<engine::Canvas>();
+    GameObject& x = f.element(late, "X", {0, 0}, {10, 10});
+    GameObject& y = f.element(inner, "Y", {0, 0}, {10, 10});
+    x.addComponent<Image>();
+    y.addComponent<Image>();
+    std::vector<GameObject*> order;
+    f.world->system<engine::UiSystem>().drawList(order);
+    EXPECT_EQ(order, (std::vector<GameObject*>{&y, &x}));
+    holder.setAsLastSibling();
+    f.world->system<engine::UiSystem>().drawList(order);
+    EXPECT_EQ(order, (std::vector<GameObject*>{&x, &y}));
+}
+
 TEST(UiTap, CallsEveryBindingOnceAndTheGameStillSeesThePress) {
     ButtonScene s;
     Button& b = s.button(*s.root, "Button", {0, 0}, {200, 100});

@@ -136,4 +136,23 @@ TEST(RectResolution, LocalScaleGrowsTheRectAboutItsPivot) {
     EXPECT_FLOAT_EQ(c.height, 5);
 }
 
+TEST(RectResolution, OutermostCanvasRectFollowsTheScreen) {
+    mediatest::Fixture f;
+    f.world->input().setScreenSize({1920, 1080});
+    engine::GameObject& canvas = f.canvas();
+    engine::GameObject& nested = f.world->createObject("Nested", &canvas);
+    nested.addComponent<engine::Canvas>();
+    nested.rect().sizeDelta = {10, 20};
+    // Driven from creation on, so layout code that starts before the first frame reads the screen.
+    EXPECT_EQ(canvas.rect().sizeDelta, Vec2(1280, 720));
+    EXPECT_EQ(canvas.rect().anchoredPosition, Vec3(640, 360, 0));
+    f.world->input().setScreenSize({2560, 1080});
+    f.world->step();
+    float k = canvas.getComponent<engine::Canvas>()->scaleFactor({2560, 1080});
+    EXPECT_NEAR(canvas.rect().sizeDelta.x, 2560 / k, 1e-3f);
+    EXPECT_NEAR(canvas.rect().sizeDelta.y, 1080 / k, 1e-3f);
+    EXPECT_NEAR(canvas.rect().anchoredPosition.y, 540 / k, 1e-3f);
+    EXPECT_EQ(nested.rect().sizeDelta, Vec2(10, 20));  // a nested canvas is laid out like any element
+}
+
 }  // namespace
