@@ -1,6 +1,13 @@
-// Entry point; the command line and the headless runner arrive with the app layer.
-#include <cstdio>
-int main() {
-    std::puts("sword-duel " SD_VERSION);
-    return 0;
+// Entry point: everything but the choice of backend lives in src/app/game.cpp.
+#include "app/game.h"
+#ifdef SD_HAS_DESKTOP
+#include "backend/sdl/desktop_backend.h"
+#endif
+
+int main(int argc, char** argv) {
+#ifdef SD_HAS_DESKTOP
+    return app::runGame(argc, argv, &sdl::createDesktopBackend);
+#else
+    return app::runGame(argc, argv, nullptr);
+#endif
 }

@@ -166,7 +166,9 @@ TEST_F(Store, CorruptFilesAreMovedAsideAndAFreshStoreOpens) {
     };
     auto validStore = [](const std::string& path) {
         auto s = SettingsStore::open(path);
-        for (int i = 0; i < 400; ++i) s->setText("key" + std::to_string(i), std::string(200, 'x'));
+        s->transaction([&] {
+            for (int i = 0; i < 400; ++i) s->setText("key" + std::to_string(i), std::string(200, 'x'));
+        });
     };
     auto withSqlite = [](const std::string& path, const char* sql) {
         sqlite3* db = nullptr;

@@ -1,0 +1,224 @@
+#include "app/game.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <sstream>
+
+#include "app/content_check.h"
+#include "app/options.h"
+#include "app/scenario.h"
+#include "backend/headless/headless_backend.h"
+#include "platform/log.h"
+#include "platform/world.h"
+
+namespace app {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kHeadlessCapSeconds = 600;
+constexpr std::uintmax_t kLogRotateBytes = 1 << 20;
+
+const char* levelPrefix(engine::LogLevel level) { return level == engine::LogLevel::Error ? "[error] " : "[log] "; }
+
+// The log file beside the save file. Appends one write() per line, so several runs sharing the
+// folder (parallel tests) interleave whole lines; a file past 1 MiB is kept as sword-duel.log.1.
+class LogFile {
+public:
+    explicit LogFile(const fs::path& path) {
+        std::error_code ec;
+        if (fs::file_size(path, ec) > kLogRotateBytes && !ec) fs::rename(path, path.string() + ".1", ec);
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    }
+    ~LogFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool ok() const { return fd_ >= 0; }
+    void write(const std::string& line) {
+        if (fd_ < 0) return;
+        std::string l = line + "\n";
+        [[maybe_unused]] ssize_t n = ::write(fd_, l.data(), l.size());
+    }
+    static std::string stamp() {
+        std::time_t t = std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        char buf[32];
+        std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+        return buf;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// Installs the log's sinks for one run and removes them when the run ends.
+class LogOutput {
+public:
+    LogOutput(std::ostream& out, std::ostream& err, bool console, LogFile* file) {
+        auto& log = engine::Log::instance();
+        sink_ = log.addSink([&out, &err, console, file](const engine::LogLine& l) {
+            if (console) out << levelPrefix(l.level) << l.text << std::endl;
+            if (l.level == engine::LogLevel::Error) err << levelPrefix(l.level) << l.text << std::endl;
+            if (file) file->write(LogFile::stamp() + " " + levelPrefix(l.level) + l.text);
+        });
+    }
+    ~LogOutput() { engine::Log::instance().removeSink(sink_); }
+    LogOutput(const LogOutput&) = delete;
+    LogOutput& operator=(const LogOutput&) = delete;
+
+private:
+    int sink_ = 0;
+};
+
+bool readFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    out = s.str();
+    return !in.bad();
+}
+
+// Frames until the application quits, the device closes, or `maxFrames` have run.
+void runFrames(engine::World& world, engine::Backend& backend, int64_t maxFrames, std::ostream& out, bool quiet, bool capped) {
+    int64_t frame = 0;
+    for (; frame < maxFrames && !world.application().quitRequested(); ++frame)
+        if (!backend.frame(world)) return;
+    if (capped && frame >= maxFrames && !quiet)
+        out << "sword-duel: stopped the " << backend.name() << " run after " << kHeadlessCapSeconds
+            << " s of frame time (use --seconds or --script to choose)" << std::endl;
+}
+
+}  // namespace
+
+bool moveSaveAside(const std::string& path, std::string& error) {
+    std::error_code ec;
+    const std::string bak = path + ".bak";
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        fs::remove(bak + suffix, ec);
+        if (ec) {
+            error = "cannot remove the old " + bak + suffix + ": " + ec.message();
+            return false;
+        }
+    }
+    // The companions move too: a -wal left behind would be replayed into the fresh store.
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        std::string from = path + suffix;
+        if (!fs::exists(from, ec)) continue;
+        fs::rename(from, bak + suffix, ec);
+        if (ec) {
+            error = "cannot move " + from + " aside to " + bak + suffix + ": " + ec.message();
+            return false;
+        }
+    }
+    return true;
+}
+
+int runGame(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, DesktopFactory desktop) {
+    Options o;
+    std::string error;
+    if (!parseOptions(args, o, error)) {
+        err << "sword-duel: " << error << std::endl;
+        return 2;
+    }
+    if (o.help) {
+        out << usageText();
+        return 0;
+    }
+    if (o.version) {
+        out << "sword-duel " << SD_VERSION << std::endl;
+        return 0;
+    }
+
+    // A bad script is refused before anything is touched.
+    Script script;
+    if (!o.script.empty()) {
+        std::string text;
+        if (!readFile(o.script, text)) {
+            err << "sword-duel: cannot read the script " << o.script << std::endl;
+            return 2;
+        }
+        script = parseScript(text);
+        for (const auto& e : script.errors) err << o.script << ":" << e.line << ": " << e.message << std::endl;
+        if (!script.errors.empty()) return 2;
+    }
+
+    const std::string savePath = o.savePath.empty() ? defaultSavePath() : o.savePath;
+    const std::string assetsDir = o.assetsDir.empty() ? defaultAssetsDir() : o.assetsDir;
+    if (o.freshSave && !moveSaveAside(savePath, error)) {
+        err << "sword-duel: --fresh-save: " << error << std::endl;
+        return 1;
+    }
+
+    engine::Log::instance().clear();
+    fs::path logDir = fs::path(savePath).parent_path();
+    std::error_code ec;
+    if (!logDir.empty()) fs::create_directories(logDir, ec);
+    LogFile logFile(logDir / "sword-duel.log");
+    if (!logFile.ok()) err << "sword-duel: cannot write the log file " << (logDir / "sword-duel.log").string() << std::endl;
+    logFile.write(LogFile::stamp() + " --- sword-duel " SD_VERSION " started");
+    LogOutput logOutput(out, err, !o.quiet && !o.checkContent, &logFile);
+
+    if (o.checkContent) return runContentCheck(assetsDir);
+
+    try {
+        engine::BackendOptions backendOptions;
+        backendOptions.fps = o.fps;
+        std::unique_ptr<engine::Backend> backend;
+        if (!o.headless && desktop) backend = desktop(backendOptions);
+        if (!backend) {
+            if (!o.headless && !o.quiet)
+                out << "sword-duel: this build has no window, so it runs the headless runner" << std::endl;
+            backend = std::make_unique<headless::HeadlessBackend>(backendOptions);
+        }
+        bool isHeadless = std::string_view(backend->name()) == "headless";
+
+        engine::WorldConfig config;
+        config.assetsDir = assetsDir;
+        config.store = engine::SettingsStore::open(savePath);
+        config.application = backend->createApplication();
+        config.seed = o.seed ? *o.seed : (isHeadless ? 1 : std::random_device{}());
+        config.fps = o.fps;
+        engine::World world(std::move(config));
+        backend->attach(world);
+
+        int code = 0;
+        if (!o.script.empty()) {
+            ScenarioOptions so;
+            so.file = o.script;
+            so.initialScene = o.scene;
+            if (o.seconds) so.maxFrames = std::max<int64_t>(1, std::llround(*o.seconds * o.fps));
+            code = runScenario(world, *backend, script, so, out, err);
+        } else if (!world.loadSceneNow(o.scene)) {
+            err << "sword-duel: the first scene \"" << o.scene << "\" cannot be loaded" << std::endl;
+            code = 1;
+        } else if (o.seconds) {
+            runFrames(world, *backend, std::llround(*o.seconds * o.fps), out, o.quiet, false);
+        } else {
+            // A window runs until it is closed; headless runs stop at the cap.
+            int64_t cap = isHeadless ? std::llround(kHeadlessCapSeconds * o.fps) : INT64_MAX;
+            runFrames(world, *backend, cap, out, o.quiet, isHeadless);
+        }
+        backend->detach(world);
+        return code;
+    } catch (const std::exception& e) {
+        err << "sword-duel: " << e.what() << std::endl;
+        return 1;
+    }
+}
+
+int runGame(int argc, char** argv, DesktopFactory desktop) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    return runGame(args, std::cout, std::cerr, desktop);
+}
+
+}  // namespace app

@@ -1,0 +1,26 @@
+#pragma once
+// The sword-duel program: the command line, the save and log files, the choice of backend, and
+// the run itself (a scenario script, a timed run, or play until the game quits).
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace app {
+
+/// Creates the desktop backend; null in builds without one.
+using DesktopFactory = std::unique_ptr<engine::Backend> (*)(const engine::BackendOptions&);
+
+/// Runs the game with `args` (without the program name); log lines and prints go to `out`,
+/// errors to `err`. Returns the process exit code.
+int runGame(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, DesktopFactory desktop);
+/// main()'s form, on std::cout and std::cerr.
+int runGame(int argc, char** argv, DesktopFactory desktop);
+
+/// Moves the save file at `path` (and its -wal, -shm and -journal companions) aside to PATH.bak,
+/// replacing an older PATH.bak. False with `error` set when a file cannot be moved.
+bool moveSaveAside(const std::string& path, std::string& error);
+
+}  // namespace app

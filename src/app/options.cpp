@@ -1,0 +1,167 @@
+#include "app/options.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+namespace app {
+
+namespace {
+
+bool parseUnsigned(const std::string& s, uint64_t& out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return !s.empty() && ec == std::errc() && p == s.data() + s.size();
+}
+
+bool parseInt(const std::string& s, int& out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return !s.empty() && ec == std::errc() && p == s.data() + s.size();
+}
+
+bool parseSeconds(const std::string& s, double& out) {
+    if (s.empty() || s.find_first_not_of("0123456789.eE+-") != std::string::npos) return false;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
+}
+
+}  // namespace
+
+bool parseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string flag = args[i];
+        std::optional<std::string> inlineValue;
+        if (size_t eq = flag.find('='); flag.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inlineValue = flag.substr(eq + 1);
+            flag.resize(eq);
+        }
+        auto value = [&](std::string& out) {
+            if (inlineValue) {
+                out = *inlineValue;
+            } else if (i + 1 < args.size()) {
+                out = args[++i];
+            } else {
+                error = flag + " needs a value (see --help)";
+                return false;
+            }
+            if (out.empty()) {
+                error = flag + " needs a non-empty value (see --help)";
+                return false;
+            }
+            return true;
+        };
+        auto noValue = [&](bool& target) {
+            if (inlineValue) {
+                error = flag + " takes no value";
+                return false;
+            }
+            target = true;
+            return true;
+        };
+        std::string v;
+        if (flag == "--headless") {
+            if (!noValue(o.headless)) return false;
+        } else if (flag == "--fresh-save") {
+            if (!noValue(o.freshSave)) return false;
+        } else if (flag == "--quiet") {
+            if (!noValue(o.quiet)) return false;
+        } else if (flag == "--check-content") {
+            if (!noValue(o.checkContent)) return false;
+        } else if (flag == "--version") {
+            if (!noValue(o.version)) return false;
+        } else if (flag == "--help" || flag == "-h") {
+            if (!noValue(o.help)) return false;
+        } else if (flag == "--scene") {
+            if (!value(o.scene)) return false;
+        } else if (flag == "--save") {
+            if (!value(o.savePath)) return false;
+        } else if (flag == "--assets") {
+            if (!value(o.assetsDir)) return false;
+        } else if (flag == "--script") {
+            if (!value(o.script)) return false;
+        } else if (flag == "--seed") {
+            uint64_t seed;
+            if (!value(v)) return false;
+            if (!parseUnsigned(v, seed)) {
+                error = "--seed needs a whole number from 0 to 18446744073709551615, not \"" + v + "\"";
+                return false;
+            }
+            o.seed = seed;
+        } else if (flag == "--fps") {
+            if (!value(v)) return false;
+            if (!parseInt(v, o.fps) || o.fps < 1 || o.fps > 1000) {
+                error = "--fps needs a whole number from 1 to 1000, not \"" + v + "\"";
+                return false;
+            }
+        } else if (flag == "--seconds") {
+            double s;
+            if (!value(v)) return false;
+            if (!parseSeconds(v, s) || s < 0) {
+                error = "--seconds needs a number of seconds, 0 or more, not \"" + v + "\"";
+                return false;
+            }
+            o.seconds = s;
+        } else if (flag.rfind("-", 0) == 0) {
+            // --autoplay, --screenshot, --at, --window and --fullscreen arrive with later builds.
+            error = "unknown option " + flag + " (see --help)";
+            return false;
+        } else {
+            error = "unexpected argument \"" + flag + "\" (see --help)";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string defaultSavePath() {
+    namespace fs = std::filesystem;
+    // The XDG rules ignore a relative XDG_DATA_HOME.
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
+        return (fs::path(xdg) / "sword-duel" / "save.db").string();
+    std::string home;
+    if (const char* h = std::getenv("HOME"); h && *h) home = h;
+    else if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) home = pw->pw_dir;
+    else home = ".";
+    return (fs::path(home) / ".local" / "share" / "sword-duel" / "save.db").string();
+}
+
+std::string defaultAssetsDir() {
+    if (const char* env = std::getenv("SD_ASSETS_DIR"); env && *env) return env;
+    std::error_code ec;
+    if (std::filesystem::is_directory("assets", ec)) return "assets";
+    return std::string(SD_SOURCE_DIR) + "/assets";
+}
+
+std::string usageText() {
+    return "Usage: sword-duel [options]\n"
+           "\n"
+           "Sword Duel: a sword-duel game played with swipes.\n"
+           "\n"
+           "Options:\n"
+           "  --headless          run without a window or sound, in fixed frames as fast as possible\n"
+           "  --scene NAME        the first scene (default \"Title\")\n"
+           "  --save PATH         the save file (default $XDG_DATA_HOME/sword-duel/save.db,\n"
+           "                      else ~/.local/share/sword-duel/save.db); the log file\n"
+           "                      sword-duel.log is written beside it\n"
+           "  --fresh-save        move an existing save file aside to PATH.bak first (for tests)\n"
+           "  --assets DIR        the game's data (default $SD_ASSETS_DIR, else ./assets, else the\n"
+           "                      source tree's assets)\n"
+           "  --seed N            seed of the random generator (default 1 headless, else random)\n"
+           "  --fps N             frames per second of the fixed step (default 60)\n"
+           "  --seconds S         stop after S seconds of frame time; with --script, the script\n"
+           "                      fails if it has not finished by then\n"
+           "  --script FILE       drive the game with a scenario script (docs/scenario-format.md);\n"
+           "                      exit 0 when every expect held, 1 when one failed, 2 for a bad script\n"
+           "  --quiet             do not print log lines on standard output\n"
+           "  --check-content     check every scene and template under the assets and exit\n"
+           "  --version           print the version and exit\n"
+           "  --help              print this help and exit\n"
+           "\n"
+           "Headless runs without a script or --seconds stop when the game quits (Escape in the\n"
+           "main menu), or after 600 s of frame time. Bad options exit with code 2.\n";
+}
+
+}  // namespace app

@@ -1,0 +1,36 @@
+#pragma once
+// The command line of sword-duel.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Options {
+    bool headless = false;
+    std::string scene = "Title";
+    std::string savePath;   // empty: defaultSavePath()
+    bool freshSave = false;
+    std::string assetsDir;  // empty: defaultAssetsDir()
+    std::optional<uint64_t> seed;
+    int fps = 60;
+    std::optional<double> seconds;
+    std::string script;
+    bool quiet = false;
+    bool checkContent = false;
+    bool version = false;
+    bool help = false;
+};
+
+/// Parses the arguments after the program name. On a bad flag or value returns false and sets
+/// `error` to a one-line message.
+bool parseOptions(const std::vector<std::string>& args, Options& out, std::string& error);
+/// $XDG_DATA_HOME/sword-duel/save.db, else ~/.local/share/sword-duel/save.db.
+std::string defaultSavePath();
+/// $SD_ASSETS_DIR, else ./assets when it exists, else the source tree's assets.
+std::string defaultAssetsDir();
+/// The --help text.
+std::string usageText();
+
+}  // namespace app

@@ -1,0 +1,646 @@
+// Scenario scripts: the parser (whole script first, every bad line reported) and the runner.
+#include "app/scenario.h"
+
+#include <charconv>
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <sstream>
+
+#include "platform/log.h"
+#include "platform/registry.h"
+#include "platform/ui.h"
+#include "platform/world.h"
+
+namespace app {
+
+namespace {
+
+// --- words of a line ----------------------------------------------------------------------------
+
+struct Word {
+    std::string text;
+    bool quoted = false;
+};
+
+struct BadLine {
+    std::string message;
+};
+
+// Splits a line into words: bare words end at whitespace, quoted texts take \" and \\ escapes,
+// and a word starting with '#' begins a comment.
+std::vector<Word> splitWords(std::string_view line) {
+    std::vector<Word> words;
+    size_t i = 0;
+    auto isSpace = [](char c) { return c == ' ' || c == '\t'; };
+    while (i < line.size()) {
+        if (isSpace(line[i])) {
+            ++i;
+            continue;
+        }
+        if (line[i] == '#') break;
+        Word w;
+        if (line[i] == '"') {
+            w.quoted = true;
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                char c = line[i++];
+                if (c == '"') {
+                    closed = true;
+                    break;
+                }
+                if (c == '\\') {
+                    if (i >= line.size()) break;
+                    char e = line[i++];
+                    if (e != '"' && e != '\\')
+                        throw BadLine{std::string("unknown escape \\") + e + " in a text (only \\\" and \\\\)"};
+                    w.text += e;
+                } else {
+                    w.text += c;
+                }
+            }
+            if (!closed) throw BadLine{"unterminated text (a closing \" is missing)"};
+            if (i < line.size() && !isSpace(line[i])) throw BadLine{"a text must be followed by a space or the end of the line"};
+        } else {
+            while (i < line.size() && !isSpace(line[i])) {
+                if (line[i] == '"') throw BadLine{"a quote inside a word: put the whole text in quotes"};
+                w.text += line[i++];
+            }
+        }
+        words.push_back(std::move(w));
+    }
+    return words;
+}
+
+bool parseInt64(const std::string& s, int64_t& out) {
+    const char* end = s.data() + s.size();
+    auto [p, ec] = std::from_chars(s.data(), end, out);
+    return ec == std::errc() && p == end;
+}
+
+bool parseNumber(const std::string& s, double& out) {
+    if (s.empty()) return false;
+    // Only plain decimal forms: from_chars would also accept "inf" and "nan".
+    for (char c : s)
+        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'))
+            return false;
+    const char* begin = s.data() + (s[0] == '+' ? 1 : 0);
+    const char* end = s.data() + s.size();
+    auto [p, ec] = std::from_chars(begin, end, out);
+    return ec == std::errc() && p == end && std::isfinite(out);
+}
+
+// Reads the words of one command, with messages that name what was expected.
+class LineReader {
+public:
+    LineReader(std::vector<Word> words, std::string usage) : words_(std::move(words)), usage_(std::move(usage)) {}
+
+    [[noreturn]] void fail(const std::string& what) const { throw BadLine{what + " (usage: " + usage_ + ")"}; }
+
+    bool more() const { return pos_ < words_.size(); }
+    const Word& next(const char* what) {
+        if (!more()) fail("missing " + std::string(what));
+        return words_[pos_++];
+    }
+    std::string name(const char* what) {
+        const Word& w = next(what);
+        if (w.text.empty()) fail(std::string(what) + " is empty");
+        return w.text;
+    }
+    std::string quoted(const char* what) {
+        const Word& w = next(what);
+        if (!w.quoted) fail(std::string(what) + " must be a quoted text");
+        return w.text;
+    }
+    std::string keyword(const char* what) {
+        const Word& w = next(what);
+        if (w.quoted) fail(std::string(what) + " must not be quoted");
+        return w.text;
+    }
+    double number(const char* what) {
+        const Word& w = next(what);
+        double v;
+        if (w.quoted || !parseNumber(w.text, v)) fail("\"" + w.text + "\" is not a number (" + what + ")");
+        return v;
+    }
+    double duration(const char* what) {
+        double v = number(what);
+        if (v < 0) fail(std::string(what) + " must not be negative");
+        return v;
+    }
+    int64_t integer(const char* what) {
+        const Word& w = next(what);
+        int64_t v;
+        if (w.quoted || !parseInt64(w.text, v)) fail("\"" + w.text + "\" is not a whole number (" + what + ")");
+        return v;
+    }
+    void end() const {
+        if (more()) fail("unexpected \"" + words_[pos_].text + "\" at the end of the line");
+    }
+
+private:
+    std::vector<Word> words_;
+    std::string usage_;
+    size_t pos_ = 0;
+};
+
+ScriptValue valueOf(const Word& w) {
+    ScriptValue v;
+    if (w.quoted) {
+        v.kind = ScriptValue::Kind::Text;
+        v.text = w.text;
+    } else if (w.text == "true" || w.text == "false") {
+        v.kind = ScriptValue::Kind::Bool;
+        v.boolean = w.text == "true";
+    } else if (w.text == "null") {
+        v.kind = ScriptValue::Kind::Null;
+    } else if (parseInt64(w.text, v.integer)) {
+        v.kind = ScriptValue::Kind::Integer;
+        v.number = static_cast<double>(v.integer);
+    } else if (parseNumber(w.text, v.number)) {
+        v.kind = ScriptValue::Kind::Number;
+    } else {
+        v.kind = ScriptValue::Kind::Word;
+        v.text = w.text;
+    }
+    return v;
+}
+
+constexpr const char* kConditionForms =
+    "log \"T\" | nolog \"T\" | save KEY V | text PATH \"T\" | scene NAME | field PATH FIELD V | quit";
+
+// The condition forms shared by `expect` and `until`.
+Condition readCondition(LineReader& r) {
+    Condition c;
+    std::string form = r.keyword("a condition");
+    if (form == "log" || form == "nolog") {
+        c.kind = form == "log" ? Condition::Kind::Log : Condition::Kind::NoLog;
+        c.text = r.quoted("the text");
+    } else if (form == "save") {
+        c.kind = Condition::Kind::Save;
+        c.subject = r.name("the key");
+        c.value = valueOf(r.next("the value"));
+        if (c.value.kind != ScriptValue::Kind::Text &&
+            (c.value.kind != ScriptValue::Kind::Integer || c.value.integer < INT32_MIN || c.value.integer > INT32_MAX))
+            r.fail("a saved value is a 32-bit whole number or a quoted text");
+    } else if (form == "text") {
+        c.kind = Condition::Kind::Text;
+        c.subject = r.name("the object path");
+        c.text = r.quoted("the text");
+    } else if (form == "scene") {
+        c.kind = Condition::Kind::Scene;
+        c.subject = r.name("the scene name");
+    } else if (form == "field") {
+        c.kind = Condition::Kind::Field;
+        c.subject = r.name("the object path");
+        c.field = r.name("the field name");
+        c.value = valueOf(r.next("the value"));
+    } else if (form == "quit") {
+        c.kind = Condition::Kind::Quit;
+    } else {
+        r.fail("unknown condition \"" + form + "\"");
+    }
+    return c;
+}
+
+const char* usageOf(const std::string& cmd) {
+    static const std::pair<const char*, const char*> usages[] = {
+        {"save", "save int KEY N | save text KEY \"T\""},
+        {"scene", "scene NAME"},
+        {"frames", "frames N"},
+        {"seconds", "seconds S"},
+        {"press", "press X Y"},
+        {"move", "move X Y"},
+        {"release", "release"},
+        {"drag", "drag X1 Y1 X2 Y2 S"},
+        {"click", "click PATH"},
+        {"key", "key NAME down | key NAME up"},
+        {"until", "until COND [S], COND one of: log \"T\" | nolog \"T\" | save KEY V | text PATH \"T\" | scene NAME | field PATH FIELD V | quit"},
+        {"print", "print log | print save | print texts | print scene | print object PATH"},
+        {"expect", "expect log \"T\" | nolog \"T\" | save KEY V | text PATH \"T\" | scene NAME | field PATH FIELD V | quit"},
+    };
+    for (auto& [name, usage] : usages)
+        if (cmd == name) return usage;
+    return nullptr;
+}
+
+Command parseLine(std::vector<Word> words) {
+    Command c;
+    const Word first = words.front();
+    const char* usage = first.quoted ? nullptr : usageOf(first.text);
+    if (!usage) throw BadLine{"unknown command \"" + first.text + "\""};
+    LineReader r(std::vector<Word>(words.begin() + 1, words.end()), usage);
+    const std::string& cmd = first.text;
+    using K = Command::Kind;
+    if (cmd == "save") {
+        std::string kind = r.keyword("int or text");
+        c.name = r.name("the key");
+        if (kind == "int") {
+            c.kind = K::SaveInt;
+            int64_t v = r.integer("the value");
+            if (v < INT32_MIN || v > INT32_MAX) r.fail("the value does not fit a 32-bit integer");
+            c.integer = static_cast<int32_t>(v);
+        } else if (kind == "text") {
+            c.kind = K::SaveText;
+            c.text = r.quoted("the value");
+        } else {
+            r.fail("\"" + kind + "\" is neither int nor text");
+        }
+    } else if (cmd == "scene") {
+        c.kind = K::Scene;
+        c.name = r.name("the scene name");
+    } else if (cmd == "frames") {
+        c.kind = K::Frames;
+        c.frames = r.integer("the frame count");
+        if (c.frames < 0) r.fail("the frame count must not be negative");
+    } else if (cmd == "seconds") {
+        c.kind = K::Seconds;
+        c.seconds = r.duration("the seconds");
+    } else if (cmd == "press" || cmd == "move") {
+        c.kind = cmd == "press" ? K::Press : K::Move;
+        c.from.x = static_cast<float>(r.number("X"));
+        c.from.y = static_cast<float>(r.number("Y"));
+    } else if (cmd == "release") {
+        c.kind = K::Release;
+    } else if (cmd == "drag") {
+        c.kind = K::Drag;
+        c.from.x = static_cast<float>(r.number("X1"));
+        c.from.y = static_cast<float>(r.number("Y1"));
+        c.to.x = static_cast<float>(r.number("X2"));
+        c.to.y = static_cast<float>(r.number("Y2"));
+        c.seconds = r.duration("the seconds");
+    } else if (cmd == "click") {
+        c.kind = K::Click;
+        c.name = r.name("the object path");
+    } else if (cmd == "key") {
+        c.kind = K::Key;
+        c.name = r.name("the key name");
+        if (c.name.size() > 23) r.fail("key names have at most 23 characters");
+        std::string dir = r.keyword("down or up");
+        if (dir != "down" && dir != "up") r.fail("\"" + dir + "\" is neither down nor up");
+        c.down = dir == "down";
+    } else if (cmd == "until") {
+        c.kind = K::Until;
+        c.condition = readCondition(r);
+        c.seconds = 60;
+        if (r.more()) {
+            c.seconds = r.number("the seconds");
+            if (c.seconds <= 0) r.fail("the time limit must be positive");
+        }
+    } else if (cmd == "print") {
+        c.kind = K::Print;
+        std::string what = r.keyword("what to print");
+        using P = Command::Print;
+        if (what == "log") c.print = P::Log;
+        else if (what == "save") c.print = P::Save;
+        else if (what == "texts") c.print = P::Texts;
+        else if (what == "scene") c.print = P::Scene;
+        else if (what == "object") {
+            c.print = P::Object;
+            c.name = r.name("the object path");
+        } else {
+            r.fail("cannot print \"" + what + "\"");
+        }
+    } else if (cmd == "expect") {
+        c.kind = K::Expect;
+        c.condition = readCondition(r);
+    }
+    r.end();
+    return c;
+}
+
+}  // namespace
+
+std::string ScriptValue::show() const {
+    switch (kind) {
+        case Kind::Integer: return std::to_string(integer);
+        case Kind::Number: {
+            std::ostringstream s;
+            s << number;
+            return s.str();
+        }
+        case Kind::Bool: return boolean ? "true" : "false";
+        case Kind::Null: return "null";
+        case Kind::Text: return nlohmann::json(text).dump();
+        case Kind::Word: return text;
+    }
+    return {};
+}
+
+Script parseScript(std::string_view text) {
+    Script script;
+    int lineNo = 0;
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t nl = text.find('\n', pos);
+        std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+        pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        try {
+            std::vector<Word> words = splitWords(line);
+            if (words.empty()) continue;
+            Command c = parseLine(std::move(words));
+            c.line = lineNo;
+            size_t a = line.find_first_not_of(" \t"), b = line.find_last_not_of(" \t");
+            c.source = std::string(line.substr(a, b - a + 1));
+            script.commands.push_back(std::move(c));
+        } catch (const BadLine& e) {
+            script.errors.push_back({lineNo, e.message});
+        }
+    }
+    return script;
+}
+
+// --- the runner ----------------------------------------------------------------------------------
+
+namespace {
+
+using engine::Json;
+
+struct Outcome {
+    bool ok = true;
+    std::string detail;  // what was found instead, for the failure message
+};
+
+bool sameNumber(double a, double b) {
+    return std::fabs(a - b) <= 1e-5 * std::max({1.0, std::fabs(a), std::fabs(b)});
+}
+
+// Compares a field's written JSON with an expected script value.
+Outcome matches(const Json& actual, const ScriptValue& want) {
+    using K = ScriptValue::Kind;
+    bool ok = false;
+    switch (want.kind) {
+        case K::Integer:
+            if (actual.is_number_integer()) ok = actual.get<int64_t>() == want.integer;
+            else if (actual.is_number()) ok = sameNumber(actual.get<double>(), want.number);
+            break;
+        case K::Number: ok = actual.is_number() && sameNumber(actual.get<double>(), want.number); break;
+        case K::Bool: ok = actual.is_boolean() && actual.get<bool>() == want.boolean; break;
+        case K::Null: ok = actual.is_null(); break;
+        case K::Text:
+        case K::Word: ok = actual.is_string() && actual.get<std::string>() == want.text; break;
+    }
+    return {ok, "it is " + actual.dump()};
+}
+
+Json savedValue(const engine::SettingsStore::Entry& e) {
+    return e.isText ? Json(e.textValue) : Json(e.intValue);
+}
+
+class Runner {
+public:
+    Runner(engine::World& world, engine::Backend& backend, const ScenarioOptions& options, std::ostream& out, std::ostream& err)
+        : world_(world), backend_(backend), options_(options), out_(out), err_(err) {}
+
+    int run(const Script& script) {
+        bool started = false;
+        for (const Command& c : script.commands) {
+            current_ = &c;
+            bool isSave = c.kind == Command::Kind::SaveInt || c.kind == Command::Kind::SaveText;
+            if (!started && !isSave) {
+                started = true;
+                if (!options_.initialScene.empty() && !world_.loadSceneNow(options_.initialScene)) {
+                    report("the first scene \"" + options_.initialScene + "\" cannot be loaded");
+                    return 1;
+                }
+            }
+            if (!execute(c)) return 1;
+        }
+        return failures_ == 0 ? 0 : 1;
+    }
+
+private:
+    void report(const std::string& message) {
+        ++failures_;
+        err_ << options_.file << ":" << (current_ ? current_->line : 0) << ": " << message << "\n";
+    }
+
+    // Advances one frame; false (with a failure) when the run must stop.
+    bool step() {
+        if (options_.maxFrames > 0 && framesRun_ >= options_.maxFrames) {
+            report("the run reached its time limit of " + std::to_string(options_.maxFrames) + " frames");
+            return false;
+        }
+        ++framesRun_;
+        if (!backend_.frame(world_)) {
+            report("the " + std::string(backend_.name()) + " device closed the game");
+            return false;
+        }
+        return true;
+    }
+
+    bool stepFrames(int64_t n) {
+        for (int64_t i = 0; i < n; ++i)
+            if (!step()) return false;
+        return true;
+    }
+
+    int64_t framesFor(double seconds) const { return std::llround(seconds / world_.fixedDelta()); }
+
+    engine::GameObject* objectAt(const std::string& path, bool includeInactive) const {
+        return includeInactive ? world_.findIncludingInactive(path) : world_.find(path);
+    }
+
+    Outcome evaluate(const Condition& c) const {
+        using K = Condition::Kind;
+        switch (c.kind) {
+            case K::Log:
+                if (engine::Log::instance().contains(c.text)) return {};
+                return {false, "no log line contains it"};
+            case K::NoLog:
+                for (const auto& l : engine::Log::instance().lines())
+                    if (l.text.find(c.text) != std::string::npos) return {false, "the log has the line \"" + l.text + "\""};
+                return {};
+            case K::Save: {
+                auto& store = world_.store();
+                if (!store.hasKey(c.subject)) return {false, "nothing is saved under it"};
+                for (const auto& e : store.all())
+                    if (e.key == c.subject) {
+                        if (c.value.kind == ScriptValue::Kind::Text) {
+                            if (e.isText && e.textValue == c.value.text) return {};
+                        } else if (!e.isText && e.intValue == c.value.integer) {
+                            return {};
+                        }
+                        return {false, "it is " + savedValue(e).dump()};
+                    }
+                return {false, "nothing is saved under it"};
+            }
+            case K::Text: {
+                engine::GameObject* o = objectAt(c.subject, false);
+                if (!o) return {false, "no active object at that path"};
+                auto* label = o->getComponent<engine::Text>();
+                if (!label) return {false, "the object has no text label"};
+                if (label->text == c.text) return {};
+                return {false, "it shows " + Json(label->text).dump()};
+            }
+            case K::Scene:
+                if (world_.activeSceneName() == c.subject) return {};
+                return {false, "the active scene is \"" + world_.activeSceneName() + "\""};
+            case K::Field: {
+                engine::GameObject* o = objectAt(c.subject, true);
+                if (!o) return {false, "no object at that path"};
+                for (const auto& comp : o->components()) {
+                    const engine::ComponentType* t = comp->type();
+                    if (!t) continue;
+                    if (const engine::FieldInfo* f = t->field(c.field)) return matches(f->write(*comp), c.value);
+                }
+                // Objects have no component for their own flag; "active" reads it.
+                if (c.field == "active") return matches(Json(o->activeSelf()), c.value);
+                return {false, "no component of the object has that field"};
+            }
+            case K::Quit:
+                if (world_.application().quitRequested()) return {};
+                return {false, "the game has not asked to quit"};
+        }
+        return {false, "unknown condition"};
+    }
+
+    void print(const Command& c) {
+        using P = Command::Print;
+        switch (c.print) {
+            case P::Log:
+                for (const auto& l : engine::Log::instance().lines())
+                    out_ << (l.level == engine::LogLevel::Error ? "[error] " : "[log] ") << l.text << "\n";
+                break;
+            case P::Save: {
+                nlohmann::ordered_json all = nlohmann::ordered_json::object();
+                for (const auto& e : world_.store().all()) all[e.key] = savedValue(e);
+                out_ << all.dump() << "\n";
+                break;
+            }
+            case P::Texts: {
+                std::vector<engine::Text*> labels;
+                world_.findAll(labels);
+                nlohmann::ordered_json all = nlohmann::ordered_json::object();
+                for (auto* t : labels) {
+                    std::string key = t->gameObject().path();
+                    for (int n = 2; all.contains(key); ++n) key = t->gameObject().path() + "#" + std::to_string(n);
+                    all[key] = t->text;
+                }
+                out_ << all.dump() << "\n";
+                break;
+            }
+            case P::Scene: out_ << world_.activeSceneName() << "\n"; break;
+            case P::Object: {
+                engine::GameObject* o = objectAt(c.name, true);
+                if (!o) {
+                    report("print object: no object at \"" + c.name + "\"");
+                    return;
+                }
+                nlohmann::ordered_json obj = nlohmann::ordered_json::object();
+                obj["path"] = o->path();
+                obj["active"] = o->activeSelf();
+                obj["components"] = nlohmann::ordered_json::array();
+                for (const auto& comp : o->components()) {
+                    const engine::ComponentType* t = comp->type();
+                    if (!t) continue;
+                    nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+                    fields["type"] = t->name;
+                    for (const auto& f : t->fields) fields[f.name] = nlohmann::ordered_json::parse(f.write(*comp).dump());
+                    obj["components"].push_back(std::move(fields));
+                }
+                out_ << obj.dump() << "\n";
+                break;
+            }
+        }
+    }
+
+    bool click(const Command& c) {
+        engine::GameObject* o = world_.find(c.name);
+        auto* button = o ? o->getComponent<engine::Button>() : nullptr;
+        if (!button || !button->enabled) {
+            report("no UI button at " + c.name);
+            return false;
+        }
+        engine::ScreenRect r = world_.system<engine::UiSystem>().screenRect(*o);
+        engine::Vec2 centre{r.x + r.width / 2, r.y + r.height / 2};
+        world_.input().pointerDown(centre);
+        if (!step()) return false;
+        world_.input().pointerUp(centre);
+        return step();
+    }
+
+    bool drag(const Command& c) {
+        auto& input = world_.input();
+        input.pointerDown(c.from);
+        if (!step()) return false;
+        int64_t n = std::max<int64_t>(1, framesFor(c.seconds));
+        for (int64_t i = 1; i <= n; ++i) {
+            float t = static_cast<float>(i) / static_cast<float>(n);
+            input.pointerMove(c.from + (c.to - c.from) * t);
+            if (!step()) return false;
+        }
+        return true;
+    }
+
+    bool until(const Command& c) {
+        int64_t limit = std::max<int64_t>(1, framesFor(c.seconds));
+        Outcome o = evaluate(c.condition);
+        for (int64_t i = 0; !o.ok && i < limit; ++i) {
+            if (!step()) return false;
+            o = evaluate(c.condition);
+        }
+        if (o.ok) return true;
+        std::ostringstream s;
+        s << c.source << ": not reached within " << c.seconds << " s (" << o.detail << ")";
+        report(s.str());
+        return false;
+    }
+
+    // Runs one command; false when the run must stop.
+    bool execute(const Command& c) {
+        using K = Command::Kind;
+        auto& input = world_.input();
+        switch (c.kind) {
+            case K::SaveInt: world_.store().setInt(c.name, c.integer); return true;
+            case K::SaveText: world_.store().setText(c.name, c.text); return true;
+            case K::Scene:
+                if (!world_.loadSceneNow(c.name)) {
+                    report("scene \"" + c.name + "\" cannot be loaded");
+                    return false;
+                }
+                return step();  // the start phase of this frame starts the new scene
+            case K::Frames: return stepFrames(c.frames);
+            case K::Seconds: return stepFrames(framesFor(c.seconds));
+            case K::Press: input.pointerDown(c.from); return true;
+            case K::Move: input.pointerMove(c.from); return true;
+            case K::Release: input.pointerUp(); return true;
+            case K::Drag: return drag(c);
+            case K::Click: return click(c);
+            case K::Key:
+                if (c.down) input.keyDown(c.name);
+                else input.keyUp(c.name);
+                return true;
+            case K::Until: return until(c);
+            case K::Print: print(c); return true;
+            case K::Expect: {
+                Outcome o = evaluate(c.condition);
+                if (!o.ok) report(c.source + ": failed, " + o.detail);
+                return true;  // every failed expect is reported: go on
+            }
+        }
+        return true;
+    }
+
+    engine::World& world_;
+    engine::Backend& backend_;
+    const ScenarioOptions& options_;
+    std::ostream& out_;
+    std::ostream& err_;
+    const Command* current_ = nullptr;
+    int failures_ = 0;
+    int64_t framesRun_ = 0;
+};
+
+}  // namespace
+
+int runScenario(engine::World& world, engine::Backend& backend, const Script& script, const ScenarioOptions& options,
+                std::ostream& out, std::ostream& err) {
+    Runner runner(world, backend, options, out, err);
+    return runner.run(script);
+}
+
+}  // namespace app

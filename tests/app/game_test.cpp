@@ -1,0 +1,283 @@
+// The sword-duel program's command line: exit codes, save and log files, --fresh-save, the
+// headless fallback, and the content check.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/content_check.h"
+#include "app/game.h"
+#include "app/options.h"
+#include "platform/settings_store.h"
+#include "probe.h"
+
+namespace fs = std::filesystem;
+
+namespace apptest {
+namespace {
+
+class TempDir {
+public:
+    TempDir() {
+        static int counter = 0;
+        dir_ = fs::temp_directory_path() / ("sd-app-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    std::string file(const std::string& name) const { return (dir_ / name).string(); }
+    std::string write(const std::string& name, const std::string& text) const {
+        std::ofstream(dir_ / name, std::ios::binary) << text;
+        return file(name);
+    }
+
+private:
+    fs::path dir_;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Result {
+    int code;
+    std::string out, err;
+};
+
+Result game(std::vector<std::string> args) {
+    std::ostringstream out, err;
+    int code = app::runGame(args, out, err, nullptr);
+    return {code, out.str(), err.str()};
+}
+
+class Game : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string save = dir.file("data/save.db");
+    // The common arguments of a headless run on the fixture assets.
+    std::vector<std::string> headless(std::vector<std::string> more) const {
+        std::vector<std::string> args = {"--headless", "--assets", fixtureAssets(), "--scene", "Fixture", "--save", save};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+};
+
+TEST_F(Game, BadCommandLinesExitWithTwoAndOneLine) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--bogus"},
+        {"-x"},
+        {"stray"},
+        {"--autoplay"},
+        {"--screenshot", "shot.png"},
+        {"--at", "2"},
+        {"--window"},
+        {"--fullscreen"},
+        {"--seed"},
+        {"--seed", "-1"},
+        {"--seed", "12abc"},
+        {"--seed", "99999999999999999999999"},
+        {"--fps", "0"},
+        {"--fps", "1001"},
+        {"--fps", "sixty"},
+        {"--seconds", "-1"},
+        {"--seconds", "nan"},
+        {"--seconds", "inf"},
+        {"--scene"},
+        {"--scene="},
+        {"--save", ""},
+        {"--headless=yes"},
+        {"--script"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+        Result r = game(args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.out, "");
+        ASSERT_FALSE(r.err.empty());
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        EXPECT_EQ(r.err.rfind("sword-duel: ", 0), 0u) << r.err;
+    }
+}
+
+TEST_F(Game, GoodValuesAreAccepted) {
+    app::Options o;
+    std::string error;
+    ASSERT_TRUE(app::parseOptions({"--headless", "--scene=Match", "--seed", "18446744073709551615", "--fps", "30",
+                                   "--seconds", "2.5", "--quiet", "--fresh-save", "--save", "a b/save.db"},
+                                  o, error))
+        << error;
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.scene, "Match");
+    EXPECT_EQ(*o.seed, 18446744073709551615ull);
+    EXPECT_EQ(o.fps, 30);
+    EXPECT_DOUBLE_EQ(*o.seconds, 2.5);
+    EXPECT_TRUE(o.quiet);
+    EXPECT_TRUE(o.freshSave);
+    EXPECT_EQ(o.savePath, "a b/save.db");
+}
+
+TEST_F(Game, VersionAndHelp) {
+    Result v = game({"--version"});
+    EXPECT_EQ(v.code, 0);
+    EXPECT_EQ(v.out, "sword-duel " SD_VERSION "\n");
+    Result h = game({"--help"});
+    EXPECT_EQ(h.code, 0);
+    for (const char* flag : {"--headless", "--scene NAME", "--save PATH", "--fresh-save", "--assets DIR", "--seed N", "--fps N",
+                             "--seconds S", "--script FILE", "--quiet", "--check-content", "--version", "--help"})
+        EXPECT_NE(h.out.find(flag), std::string::npos) << flag;
+}
+
+TEST(SavePath, FollowsXdgDataHomeThenHome) {
+    std::string oldXdg = getenv("XDG_DATA_HOME") ? getenv("XDG_DATA_HOME") : "";
+    std::string oldHome = getenv("HOME") ? getenv("HOME") : "";
+    setenv("XDG_DATA_HOME", "/data/xdg", 1);
+    setenv("HOME", "/home/player", 1);
+    EXPECT_EQ(app::defaultSavePath(), "/data/xdg/sword-duel/save.db");
+    setenv("XDG_DATA_HOME", "relative/ignored", 1);
+    EXPECT_EQ(app::defaultSavePath(), "/home/player/.local/share/sword-duel/save.db");
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(app::defaultSavePath(), "/home/player/.local/share/sword-duel/save.db");
+    if (oldXdg.empty()) unsetenv("XDG_DATA_HOME");
+    else setenv("XDG_DATA_HOME", oldXdg.c_str(), 1);
+    setenv("HOME", oldHome.c_str(), 1);
+}
+
+TEST_F(Game, ScriptExitCodesAndMessages) {
+    std::string passing = dir.write("pass.scenario", "frames 2\nexpect scene Fixture\n");
+    std::string failing = dir.write("fail.scenario", "frames 2\n\nexpect scene Match\n");
+    std::string bad = dir.write("bad.scenario", "frames 2\n\nfly away\nframes x\n");
+
+    Result r = game(headless({"--quiet", "--script", passing}));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+
+    r = game(headless({"--quiet", "--script", failing}));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(failing + ":3: expect scene Match: failed"), std::string::npos) << r.err;
+
+    const std::string untouched = dir.file("untouched/save.db");
+    r = game({"--headless", "--assets", fixtureAssets(), "--save", untouched, "--script", bad});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find(bad + ":3: unknown command \"fly\""), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(bad + ":4: "), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir.file("untouched"))) << "a bad script runs nothing";
+
+    r = game(headless({"--script", dir.file("missing.scenario")}));
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("cannot read the script"), std::string::npos);
+
+    // --seconds caps a script's frames.
+    std::string slow = dir.write("slow.scenario", "frames 100\n");
+    EXPECT_EQ(game(headless({"--quiet", "--seconds", "1", "--script", slow})).code, 1);
+    EXPECT_EQ(game(headless({"--quiet", "--seconds", "2", "--script", slow})).code, 0);
+    EXPECT_EQ(game(headless({"--quiet", "--fps", "30", "--seconds", "2", "--script", slow})).code, 1);
+}
+
+TEST_F(Game, LogLinesGoToStdoutStderrAndTheLogFile) {
+    std::string script = dir.write("s.scenario", "frames 1\nscene Missing\n");
+    Result r = game(headless({"--script", script}));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("[log] probe started with money 0\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[error] scene \"Missing\" cannot be loaded"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("[log] "), std::string::npos) << "only errors go to stderr";
+    EXPECT_NE(r.err.find("[error] scene \"Missing\" cannot be loaded"), std::string::npos) << r.err;
+
+    std::string log = readFile(dir.file("data/sword-duel.log"));
+    EXPECT_NE(log.find("[log] probe started with money 0"), std::string::npos) << log;
+    EXPECT_NE(log.find("[error] scene \"Missing\""), std::string::npos) << log;
+
+    r = game(headless({"--quiet", "--script", script}));
+    EXPECT_EQ(r.out, "") << "--quiet prints no log lines";
+    EXPECT_NE(r.err.find("[error] scene \"Missing\""), std::string::npos);
+    log = readFile(dir.file("data/sword-duel.log"));
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n') > 4, true) << "a second run appends";
+    EXPECT_NE(log.find("started"), log.rfind("started"));
+}
+
+TEST_F(Game, FreshSaveMovesTheOldSaveAside) {
+    fs::create_directories(dir.file("data"));
+    {
+        auto store = engine::SettingsStore::open(save);
+        store->setInt("MyMoney", 900);
+    }
+    std::ofstream(save + ".bak") << "an older backup";
+    std::ofstream(save + ".bak-wal") << "an older backup's log";
+    std::ofstream(save + "-wal") << "uncheckpointed";
+
+    std::string script = dir.write("s.scenario", "expect nolog \"x\"\nframes 1\nexpect log \"probe started with money 0\"\n");
+    Result r = game(headless({"--quiet", "--fresh-save", "--script", script}));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(readFile(save + ".bak-wal"), "uncheckpointed");
+    // The backup is the old save, not the older backup.
+    EXPECT_EQ(readFile(save + ".bak").rfind("SQLite format 3", 0), 0u);
+    // Without --fresh-save the save is used as it is.
+    std::string keep = dir.write("keep.scenario", "save int MyMoney 5\nframes 1\n");
+    EXPECT_EQ(game(headless({"--quiet", "--script", keep})).code, 0);
+    std::string check = dir.write("check.scenario", "frames 1\nexpect log \"probe started with money 5\"\n");
+    EXPECT_EQ(game(headless({"--quiet", "--script", check})).code, 0);
+}
+
+TEST_F(Game, RunsWithoutAScript) {
+    // --seconds: that many seconds, then exit 0.
+    Result r = game(headless({"--seconds", "1"}));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("probe reached 30 frames"), std::string::npos);
+
+    // Until the game quits.
+    r = game({"--headless", "--assets", fixtureAssets(), "--scene", "QuitSoon", "--save", save});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("probe reached 30 frames"), std::string::npos);
+    EXPECT_EQ(r.out.find("600"), std::string::npos) << r.out;
+
+    // A game that never quits stops at the cap.
+    r = game(headless({}));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("after 600 s of frame time"), std::string::npos) << r.out;
+
+    // A first scene that cannot be loaded.
+    r = game({"--headless", "--assets", fixtureAssets(), "--scene", "Broken", "--save", save, "--seconds", "1"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("the first scene \"Broken\" cannot be loaded"), std::string::npos) << r.err;
+}
+
+TEST_F(Game, WithoutAWindowTheGameSaysSoAndRunsHeadless) {
+    Result r = game({"--assets", fixtureAssets(), "--scene", "Fixture", "--save", save, "--seconds", "0.5"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("sword-duel: this build has no window, so it runs the headless runner\n", 0), 0u) << r.out;
+}
+
+TEST_F(Game, ContentCheck) {
+    testing::internal::CaptureStdout();
+    int code = runContentCheck(fixtureAssets());
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(out.find("Broken.json"), std::string::npos) << out;
+    EXPECT_NE(out.find("NoSuchComponent"), std::string::npos) << out;
+    EXPECT_NE(out.find("BrokenToken"), std::string::npos) << out;
+    EXPECT_NE(out.find("noSuchField"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Fixture"), std::string::npos) << "good scenes are not reported\n" << out;
+    EXPECT_NE(out.find("content check: 4 scenes, 2 templates, 2 problems\n"), std::string::npos) << out;
+
+    TempDir good;
+    fs::create_directories(good.file("scenes"));
+    good.write("scenes/Empty.json", R"({"objects": [{"name": "Probe", "components": [{"type": "ScenarioProbe"}]}]})");
+    testing::internal::CaptureStdout();
+    code = runContentCheck(good.file(""));
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_EQ(out, "content check: 1 scene, 0 templates, 0 problems\n");
+
+    Result r = game({"--check-content", "--assets", dir.file("no-such-assets"), "--save", save});
+    EXPECT_EQ(r.code, 1);
+}
+
+}  // namespace
+}  // namespace apptest
