@@ -128,13 +128,20 @@ float AudioSystem::clipLength(const std::string& name) {
 
 void AudioSystem::phase(Phase p) {
     if (p != Phase::Draw || !device_) return;
-    listeners_.clear();
-    world().findAll<AudioListener>(listeners_);
-    for (AudioListener* l : listeners_) {
-        if (!l->enabled || l->gameObject().destroyed()) continue;
-        device_->setListener(l->gameObject().position(), l->gameObject().rotation());
-        return;
+    // The listener found last time is kept while it stays usable, so a frame walks no tree.
+    AudioListener* l = listener_.get();
+    if (!l || !l->enabled || !l->gameObject().activeInHierarchy()) {
+        l = nullptr;
+        listeners_.clear();
+        world().findAll<AudioListener>(listeners_);
+        for (AudioListener* candidate : listeners_)
+            if (candidate->enabled && !candidate->gameObject().destroyed()) {
+                l = candidate;
+                break;
+            }
+        listener_ = l;
     }
+    if (l) device_->setListener(l->gameObject().position(), l->gameObject().rotation());
 }
 
 SD_REGISTER_COMPONENT(AudioSource);

@@ -96,7 +96,8 @@ private:
     std::vector<PlayRecord> plays_;
     AudioDevice* device_ = nullptr;
     std::unordered_map<std::string, float> lengths_;
-    std::vector<AudioListener*> listeners_;  // reused scratch of the late phase
+    std::vector<AudioListener*> listeners_;  // reused scratch of the listener search
+    Ref<AudioListener> listener_;
 };
 
 }  // namespace engine

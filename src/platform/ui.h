@@ -3,6 +3,16 @@
 // text labels and buttons. Drawing order is sibling order; a tap calls the operation of the
 // topmost button under the pointer once. Taps do not swallow the pointer: the game still sees
 // the press through Input.
+//
+// Rects: an outermost canvas covers the screen. A child's size is (anchorMax - anchorMin) × the
+// parent's size + sizeDelta; its pivot sits at the parent's min corner + lerp(anchorMin,
+// anchorMax, pivot) × the parent's size + anchoredPosition (x, y), in canvas units times the
+// canvas scale, scaled about the pivot by the local scales on the way. An object without a rect
+// covers its parent's rect. Objects outside any canvas have an empty rect.
+// Taps: a press that goes down over a button and comes up over the same button (also within one
+// frame) calls its bindings in the events phase. Only buttons take part: other images do not
+// block them, a button whose Image is not a raycast target (or is disabled) is skipped, and
+// hidden objects never receive taps.
 #include <string>
 #include <vector>
 

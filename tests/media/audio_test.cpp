@@ -261,6 +261,7 @@ TEST(AudioModel, SceneSourcesPlayOnAwakeAndTheListenerReachesTheDevice) {
     AudioScene s;
     s.assets.write("scenes/Title.json", R"({"objects": [
         {"name": "Camera", "position": [0, 3, -8], "components": [{"type": "AudioListener"}]},
+        {"name": "CloseUp", "active": false, "position": [1, 1, 1], "components": [{"type": "AudioListener"}]},
         {"name": "Title", "components": [
             {"type": "AudioSource", "clip": "Beep", "volume": 0.5, "loop": true, "pitch": 2, "minDistance": 6, "playOnAwake": true}]},
         {"name": "Quiet", "components": [{"type": "AudioSource", "clip": "Beep"}]},
@@ -276,6 +277,14 @@ TEST(AudioModel, SceneSourcesPlayOnAwakeAndTheListenerReachesTheDevice) {
     EXPECT_FALSE(s.world->find("Quiet")->getComponent<AudioSource>()->isPlaying());
     s.world->step();
     EXPECT_EQ(s.device.listener, Vec3(0, 3, -8));
+    s.world->find("Camera")->localPosition = {0, 4, -8};
+    s.world->step();
+    EXPECT_EQ(s.device.listener, Vec3(0, 4, -8));
+    // When the listening camera is hidden, the next active listener takes over.
+    s.world->find("Camera")->setActive(false);
+    s.world->findIncludingInactive("CloseUp")->setActive(true);
+    s.world->step();
+    EXPECT_EQ(s.device.listener, Vec3(1, 1, 1));
     // A hidden source waits until its object is shown.
     EXPECT_EQ(plays.size(), 1u);
     s.world->findIncludingInactive("Later")->setActive(true);
