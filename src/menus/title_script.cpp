@@ -1,0 +1,81 @@
+#include "menus/title_script.h"
+
+#include "platform/audio.h"
+#include "platform/log.h"
+
+void TitleScript::awake() { loadLinks(); }
+
+void TitleScript::loadLinks() {
+    const std::string file = world().assetPath("Resources", LinksAssetName);
+    engine::Json links;
+    try {
+        links = world().loadJsonAsset("Resources", LinksAssetName);
+    } catch (const engine::LoadError& e) {
+        engine::logError(std::string("TitleScript: the title links cannot be read: ") + e.what());
+        return;
+    }
+    if (!links.is_object()) {
+        engine::logError("TitleScript: " + file + ": expected an object of addresses");
+        return;
+    }
+    auto read = [&](const char* key, std::string& out) {
+        auto it = links.find(key);
+        if (it == links.end() || !it->is_string()) {
+            engine::logError("TitleScript: " + file + ": \"" + key + "\" is missing or not a text");
+            return;
+        }
+        out = it->get<std::string>();
+    };
+    read("urlFacebook", urlFacebook);
+    read("urlTwiter", urlTwiter);
+    read("urlRate", urlRate);
+    read("urlMore", urlMore);
+}
+
+void TitleScript::update() {
+    if (!aparece) return;
+    engine::Color& c = titulo->color;
+    if (c.a < 1) {
+        c.a += world().time().deltaTime * 0.6f;
+        return;
+    }
+    botones->setActive(true);
+    aparece = false;
+}
+
+void TitleScript::muestraTitulo() { aparece = true; }
+
+void TitleScript::suena() {
+    // Play restarts a source that is still sounding.
+    if (auto* source = getComponent<engine::AudioSource>()) source->Play();
+}
+
+void TitleScript::pulsaplay() { world().loadScene("Mainmenu"); }
+
+void TitleScript::openLink(const char* field, const std::string& url) {
+    if (!world().application().openUrl(url))
+        engine::logError(std::string("TitleScript: ") + field + " was not opened: only http:// and https:// addresses are opened");
+}
+
+void TitleScript::VeAFacebook() { openLink("urlFacebook", urlFacebook); }
+void TitleScript::VeATwiter() { openLink("urlTwiter", urlTwiter); }
+void TitleScript::VeARate() { openLink("urlRate", urlRate); }
+void TitleScript::VeAMore() { openLink("urlMore", urlMore); }
+
+void TitleScript::describe(engine::TypeBuilder<TitleScript>& t) {
+    t.field("titulo", &TitleScript::titulo)
+        .field("botones", &TitleScript::botones)
+        .state("urlFacebook", &TitleScript::urlFacebook)
+        .state("urlTwiter", &TitleScript::urlTwiter)
+        .state("urlRate", &TitleScript::urlRate)
+        .state("urlMore", &TitleScript::urlMore)
+        .state("aparece", &TitleScript::aparece)
+        .op("muestraTitulo", &TitleScript::muestraTitulo)
+        .op("suena", &TitleScript::suena)
+        .op("pulsaplay", &TitleScript::pulsaplay)
+        .op("VeAFacebook", &TitleScript::VeAFacebook)
+        .op("VeATwiter", &TitleScript::VeATwiter)
+        .op("VeARate", &TitleScript::VeARate)
+        .op("VeAMore", &TitleScript::VeAMore);
+}
+SD_REGISTER_COMPONENT(TitleScript);
