@@ -136,6 +136,7 @@ void World::runUpdatePhase() {
 }
 
 void World::runLatePhase() {
+    runSystems(Phase::Late);
     // Delayed calls whose time has come, in the order they were made.
     if (!delayedCalls_.empty()) {
         const size_t count = delayedCalls_.size();

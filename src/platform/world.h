@@ -11,7 +11,7 @@
 //   5. routines  routines waiting for the next frame, or whose seconds have passed, resume in
 //                the order they were started
 //   6. animation systems' animation phase: play requests take effect, transitions, events
-//   7. late      delayed calls, then delayed destroys, then the destroy queue is flushed, then a
+//   7. late      systems' late phase, delayed calls, then delayed destroys, then the destroy queue is flushed, then a
 //                requested scene load replaces the scene (and the load notification is sent)
 //   8. draw      systems' draw phase (nothing headless)
 #include <cstdint>
