@@ -3,6 +3,7 @@
 // or the desktop window when it is compiled in), hands its Application to the World, and then
 // advances the game only through frame(). Every operation below is one a new backend provides.
 #include <memory>
+#include <string>
 
 #include "platform/world.h"
 
@@ -11,6 +12,15 @@ namespace engine {
 /// What the app tells a backend when it creates it.
 struct BackendOptions {
     int fps = 60;  // the fixed step of the world
+    // The desktop window (unused headless): its size in window units, or the whole screen.
+    int windowWidth = 1280, windowHeight = 720;
+    bool fullscreen = false;
+    // Non-empty: the run advances in fixed steps, writes the frame shown at `screenshotAt`
+    // seconds to this PNG file, and then closes.
+    std::string screenshotPath;
+    double screenshotAt = 0;
+    // Draw without showing a window, so no display is needed (headless screenshot runs).
+    bool offscreen = false;
 };
 
 class Backend {

@@ -1,0 +1,208 @@
+#include "backend/sdl/desktop_backend.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "backend/sdl/gl_util.h"
+#include "backend/sdl/screenshot.h"
+#include "platform/audio.h"
+#include "platform/log.h"
+
+namespace sdl {
+
+namespace {
+
+bool haveDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wayland && *wayland);
+}
+
+// OpenGL 3.3 core first; OpenGL ES 3.0 where desktop GL is missing (phones, some EGL drivers).
+SDL_GLContext createContext(SDL_Window* window) {
+    const int profiles[][3] = {{SDL_GL_CONTEXT_PROFILE_CORE, 3, 3}, {SDL_GL_CONTEXT_PROFILE_ES, 3, 0}};
+    for (const auto& p : profiles) {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, p[0]);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, p[1]);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, p[2]);
+        if (SDL_GLContext c = SDL_GL_CreateContext(window)) return c;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void DesktopApplication::openUrlOnDevice(std::string_view url) {
+    // Application::openUrl has already refused everything but http and https addresses.
+    if (!canOpen_) return;
+    std::string address(url);
+    if (SDL_OpenURL(address.c_str()) != 0) engine::logError("cannot open " + address + ": " + SDL_GetError());
+}
+
+DesktopBackend::DesktopBackend(engine::BackendOptions options) : options_(std::move(options)) {
+    fixedStep_ = !options_.screenshotPath.empty();
+}
+
+DesktopBackend::~DesktopBackend() {
+    audio_.close();
+    if (context_) {
+        SDL_GL_MakeCurrent(window_, context_);
+        ui_.reset();
+        scene_.reset();
+        SDL_GL_DeleteContext(context_);
+    }
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+bool DesktopBackend::open(std::string& error) {
+    // A screenshot run with no display, or one asked to stay off screen, draws through EGL
+    // without a window system. An explicit SDL_VIDEODRIVER is left alone.
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if ((!chosen || !*chosen) && (options_.offscreen || (!options_.screenshotPath.empty() && !haveDisplay())))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    // The primary pointer is built from mouse events; a touch screen's first finger makes
+    // them, and mouse events make no touches, so a finger never counts twice.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = std::string("cannot start SDL's video: ") + SDL_GetError();
+        return false;
+    }
+    offscreen_ = std::string_view(SDL_GetCurrentVideoDriver()) == "offscreen";
+
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    int w = std::max(options_.windowWidth, 1), h = std::max(options_.windowHeight, 1);
+    window_ = SDL_CreateWindow("Sword Duel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (!window_) {
+        error = std::string("cannot open the window: ") + SDL_GetError();
+        return false;
+    }
+    context_ = createContext(window_);
+    if (!context_) {
+        error = std::string("cannot create an OpenGL 3.3 or OpenGL ES 3.0 context: ") + SDL_GetError();
+        return false;
+    }
+    SDL_GL_MakeCurrent(window_, context_);
+    // Vsync paces a window; fixed-step runs go as fast as they can.
+    if (!fixedStep_ && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+    if (fixedStep_) SDL_GL_SetSwapInterval(0);
+
+    const char* fontSetting = std::getenv("SD_FONT");
+    std::string fontPath = fontSetting && *fontSetting ? fontSetting : kDefaultFontPath;
+    std::string fontError;
+    if (!font_.load(fontPath, fontError)) engine::logError("labels are not drawn: " + fontError);
+
+    scene_ = std::make_unique<SceneRenderer>();
+    ui_ = std::make_unique<UiRenderer>();
+    if (!scene_->init(error) || !ui_->init(font_, error)) {
+        error = "cannot build the shaders: " + error;
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<engine::Application> DesktopBackend::createApplication() {
+    return std::make_unique<DesktopApplication>(!offscreen_);
+}
+
+void DesktopBackend::updateSizes(engine::World& world) {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GL_GetDrawableSize(window_, &drawableWidth_, &drawableHeight_);
+    input_.setSizes(ww, wh, drawableWidth_, drawableHeight_, world.input());
+}
+
+void DesktopBackend::attach(engine::World& world) {
+    attached_ = &world;
+    world.setFps(options_.fps);
+    updateSizes(world);
+    ui_->setAssetsDir(world.assetsDir());
+    // A window makes sound; off-screen runs stay silent.
+    if (!offscreen_ && audio_.open(world.assetsDir())) world.system<engine::AudioSystem>().setDevice(&audio_);
+    lastCounter_ = SDL_GetPerformanceCounter();
+}
+
+void DesktopBackend::detach(engine::World& world) {
+    auto& audio = world.system<engine::AudioSystem>();
+    if (audio.device() == &audio_) audio.setDevice(nullptr);
+    audio_.close();
+    attached_ = nullptr;
+}
+
+float DesktopBackend::nextDelta(engine::World& world) {
+    uint64_t now = SDL_GetPerformanceCounter();
+    double seconds = static_cast<double>(now - lastCounter_) / static_cast<double>(SDL_GetPerformanceFrequency());
+    lastCounter_ = now;
+    if (fixedStep_) return world.fixedDelta();
+    return std::clamp(static_cast<float>(seconds), 0.0f, kMaxFrameDelta);
+}
+
+bool DesktopBackend::frame(engine::World& world) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) {
+            closeRequested_ = true;
+        } else if (e.type == SDL_WINDOWEVENT &&
+                   (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)) {
+            updateSizes(world);
+        } else {
+            input_.handle(e, world.input());
+        }
+    }
+    if (closeRequested_) return false;
+
+    // The listener sits on the active camera unless the scene has an AudioListener, which the
+    // audio system applies later in the frame.
+    if (engine::Camera* camera = SceneRenderer::activeCamera(world, cameras_))
+        audio_.setListener(camera->gameObject().position(), camera->gameObject().rotation());
+
+    world.step(nextDelta(world));
+    audio_.update();
+    draw(world);
+
+    if (!options_.screenshotPath.empty() && !screenshotDone_ && world.time().unscaledTime + 1e-6 >= options_.screenshotAt) {
+        screenshotDone_ = true;
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        readPixels(rgba, w, h);
+        std::string error;
+        if (writePng(options_.screenshotPath, w, h, rgba, error)) engine::log("Screenshot written to " + options_.screenshotPath);
+        else engine::logError(error);
+        return false;
+    }
+    SDL_GL_SwapWindow(window_);
+    return !world.application().quitRequested();
+}
+
+void DesktopBackend::draw(engine::World& world) {
+    stats_ = {};
+    SDL_GL_MakeCurrent(window_, context_);
+    scene_->draw(world, drawableWidth_, drawableHeight_, stats_);
+    ui_->begin(drawableWidth_, drawableHeight_);
+    ui_->queueWorld(world);
+    ui_->end(stats_);
+}
+
+void DesktopBackend::readPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
+    width = drawableWidth_;
+    height = drawableHeight_;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    readFramebuffer(width, height, rgba);
+}
+
+std::unique_ptr<engine::Backend> createDesktopBackend(const engine::BackendOptions& options) {
+    auto backend = std::make_unique<DesktopBackend>(options);
+    std::string error;
+    if (!backend->open(error)) {
+        engine::logError(error);
+        return nullptr;
+    }
+    return backend;
+}
+
+}  // namespace sdl

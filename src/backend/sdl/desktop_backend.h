@@ -1,0 +1,92 @@
+#pragma once
+// The desktop backend: an SDL2 window with an OpenGL 3.3 core (or OpenGL ES 3.0) context,
+// mouse and touch input, OpenAL sound, and the renderer. A frame polls the window's events into
+// the engine's input, steps the world by the real time passed (clamped), draws the scene from
+// the active camera and the UI over it, and presents. Screenshot runs step in fixed frames and
+// can draw off screen (SDL's "offscreen" video driver on EGL), with no display at all.
+#include <SDL2/SDL.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backend/sdl/font_atlas.h"
+#include "backend/sdl/openal_audio.h"
+#include "backend/sdl/scene_renderer.h"
+#include "backend/sdl/sdl_input.h"
+#include "backend/sdl/ui_renderer.h"
+#include "platform/backend.h"
+
+namespace sdl {
+
+/// The longest real frame time a step advances the world by: after a stall (a dragged window,
+/// a debugger) the game slows down instead of leaping.
+inline constexpr float kMaxFrameDelta = 0.1f;
+
+/// Opens the window; null (with an error line) when no window can be had.
+std::unique_ptr<engine::Backend> createDesktopBackend(const engine::BackendOptions& options);
+
+/// Opens web addresses in the browser, except in off-screen runs, which only record them.
+class DesktopApplication : public engine::Application {
+public:
+    explicit DesktopApplication(bool canOpen) : canOpen_(canOpen) {}
+
+protected:
+    void openUrlOnDevice(std::string_view url) override;
+
+private:
+    bool canOpen_;
+};
+
+class DesktopBackend : public engine::Backend {
+public:
+    explicit DesktopBackend(engine::BackendOptions options);
+    ~DesktopBackend() override;
+
+    /// Creates the window, the GL context and the renderer. False with the reason on failure.
+    bool open(std::string& error);
+
+    std::unique_ptr<engine::Application> createApplication() override;
+    void attach(engine::World& world) override;
+    bool frame(engine::World& world) override;
+    void detach(engine::World& world) override;
+    const char* name() const override { return "desktop"; }
+
+    /// Draws the world as it is now into the back buffer (done by every frame()).
+    void draw(engine::World& world);
+    /// The back buffer's pixels as RGBA rows from the top, and its size.
+    void readPixels(std::vector<uint8_t>& rgba, int& width, int& height);
+    /// The label font (not loaded when the font file could not be read).
+    const FontAtlas& font() const { return font_; }
+    /// Draw calls and items of the last drawn frame.
+    const FrameStats& lastFrameStats() const { return stats_; }
+    /// Drawable size in pixels.
+    int drawableWidth() const { return drawableWidth_; }
+    int drawableHeight() const { return drawableHeight_; }
+    bool offscreen() const { return offscreen_; }
+    SDL_Window* window() const { return window_; }
+
+private:
+    void updateSizes(engine::World& world);
+    float nextDelta(engine::World& world);
+
+    engine::BackendOptions options_;
+    bool offscreen_ = false;
+    bool fixedStep_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+    int drawableWidth_ = 0, drawableHeight_ = 0;
+    SdlInput input_;
+    FontAtlas font_;
+    std::unique_ptr<SceneRenderer> scene_;
+    std::unique_ptr<UiRenderer> ui_;
+    OpenAlAudio audio_;
+    FrameStats stats_;
+    std::vector<engine::Camera*> cameras_;
+    uint64_t lastCounter_ = 0;
+    bool closeRequested_ = false;
+    bool screenshotDone_ = false;
+    engine::World* attached_ = nullptr;
+};
+
+}  // namespace sdl

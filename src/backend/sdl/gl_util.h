@@ -1,0 +1,24 @@
+#pragma once
+// Small helpers over OpenGL 3.3 core / OpenGL ES 3.0 (through libepoxy): shader programs whose
+// sources are written once in the common subset, and the frame's draw-call counter.
+#include <epoxy/gl.h>
+
+#include <string>
+
+namespace sdl {
+
+/// True when the current context is OpenGL ES (shaders then get the ES version line).
+bool glIsEs();
+
+/// Compiles and links a program from bodies without a #version line. On failure returns 0 and
+/// puts the compiler's message in `error`.
+GLuint buildProgram(const char* vertexBody, const char* fragmentBody, std::string& error);
+
+/// Draw calls issued since the last reset (for the frame statistics).
+struct DrawCounter {
+    int calls = 0;
+    void reset() { calls = 0; }
+};
+DrawCounter& drawCounter();
+
+}  // namespace sdl

@@ -1,0 +1,136 @@
+#include "backend/sdl/primitives.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sdl {
+
+using engine::Vec3;
+
+namespace {
+
+constexpr int kSegments = 24;  // around the y axis
+constexpr int kRings = 12;     // pole to pole for a sphere, per cap for a capsule
+
+void addVertex(MeshData& m, Vec3 p, Vec3 n) {
+    n = glm::normalize(n);
+    m.vertices.push_back({{p.x, p.y, p.z}, {n.x, n.y, n.z}});
+}
+
+void addTriangle(MeshData& m, uint32_t a, uint32_t b, uint32_t c) {
+    m.indices.push_back(static_cast<uint16_t>(a));
+    m.indices.push_back(static_cast<uint16_t>(b));
+    m.indices.push_back(static_cast<uint16_t>(c));
+}
+
+MeshData box(Vec3 half) {
+    MeshData m;
+    // One quad per face with its own normal, so the faces shade flat.
+    const Vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (const Vec3& n : normals) {
+        // Two axes spanning the face, with u × v = n so the winding faces outward.
+        Vec3 u = std::fabs(n.y) > 0.5f ? Vec3(0, 0, n.y) : Vec3(-n.z, 0, n.x);
+        Vec3 v = glm::cross(n, u);
+        auto base = static_cast<uint32_t>(m.vertices.size());
+        const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (const auto& c : corners) addVertex(m, (n + u * c[0] + v * c[1]) * half, n);
+        addTriangle(m, base, base + 1, base + 2);
+        addTriangle(m, base, base + 2, base + 3);
+    }
+    return m;
+}
+
+// A surface of revolution about y from a profile of (radius, height, normal radial, normal y)
+// points, listed from the bottom up.
+struct ProfilePoint {
+    float radius, y, nr, ny;
+};
+
+void revolve(MeshData& m, const std::vector<ProfilePoint>& profile, float scaleX, float scaleZ) {
+    auto base = static_cast<uint32_t>(m.vertices.size());
+    for (const auto& p : profile) {
+        for (int s = 0; s <= kSegments; ++s) {
+            float a = 2.0f * engine::kPi * static_cast<float>(s) / kSegments;
+            float cx = std::cos(a), sz = std::sin(a);
+            // Normals of a stretched surface scale by the inverse of the stretch.
+            Vec3 n(p.nr * cx / std::max(scaleX, 1e-6f), p.ny, p.nr * sz / std::max(scaleZ, 1e-6f));
+            addVertex(m, Vec3(p.radius * cx * scaleX, p.y, p.radius * sz * scaleZ), glm::length(n) > 0 ? n : Vec3(0, p.ny, 0));
+        }
+    }
+    const uint32_t row = kSegments + 1;
+    for (size_t r = 0; r + 1 < profile.size(); ++r) {
+        for (uint32_t s = 0; s < kSegments; ++s) {
+            uint32_t a = base + static_cast<uint32_t>(r) * row + s, b = a + 1, c = a + row, d = c + 1;
+            // Going round with increasing angle from +x toward +z, the outside is to the right.
+            addTriangle(m, a, c, b);
+            addTriangle(m, b, c, d);
+        }
+    }
+}
+
+void disc(MeshData& m, float y, float ny, float rx, float rz) {
+    auto centre = static_cast<uint32_t>(m.vertices.size());
+    addVertex(m, Vec3(0, y, 0), Vec3(0, ny, 0));
+    for (int s = 0; s <= kSegments; ++s) {
+        float a = 2.0f * engine::kPi * static_cast<float>(s) / kSegments;
+        addVertex(m, Vec3(rx * std::cos(a), y, rz * std::sin(a)), Vec3(0, ny, 0));
+    }
+    for (uint32_t s = 0; s < kSegments; ++s) {
+        if (ny > 0) addTriangle(m, centre, centre + s + 2, centre + s + 1);
+        else addTriangle(m, centre, centre + s + 1, centre + s + 2);
+    }
+}
+
+MeshData sphere(Vec3 half) {
+    MeshData m;
+    std::vector<ProfilePoint> profile;
+    for (int r = 0; r <= kRings; ++r) {
+        float t = -0.5f * engine::kPi + engine::kPi * static_cast<float>(r) / kRings;
+        profile.push_back({std::cos(t), std::sin(t) * half.y, std::cos(t), std::sin(t) / std::max(half.y, 1e-6f)});
+    }
+    revolve(m, profile, half.x, half.z);
+    return m;
+}
+
+MeshData cylinder(Vec3 half) {
+    MeshData m;
+    revolve(m, {{1, -half.y, 1, 0}, {1, half.y, 1, 0}}, half.x, half.z);
+    disc(m, half.y, 1, half.x, half.z);
+    disc(m, -half.y, -1, half.x, half.z);
+    return m;
+}
+
+MeshData capsule(Vec3 half) {
+    MeshData m;
+    // The caps are half-spheres of the smaller radius; a capsule shorter than its width is a sphere.
+    float radius = std::min(half.x, half.z);
+    float sx = radius > 0 ? half.x / radius : 1, sz = radius > 0 ? half.z / radius : 1;
+    float straight = std::max(half.y - radius, 0.0f);
+    float capHeight = std::min(radius, half.y);
+    std::vector<ProfilePoint> profile;
+    for (int r = 0; r <= kRings; ++r) {  // bottom cap, from the pole up to the equator
+        float t = -0.5f * engine::kPi + 0.5f * engine::kPi * static_cast<float>(r) / kRings;
+        profile.push_back({radius * std::cos(t), -straight + capHeight * std::sin(t), std::cos(t), std::sin(t)});
+    }
+    for (int r = 0; r <= kRings; ++r) {  // top cap, from the equator up to the pole
+        float t = 0.5f * engine::kPi * static_cast<float>(r) / kRings;
+        profile.push_back({radius * std::cos(t), straight + capHeight * std::sin(t), std::cos(t), std::sin(t)});
+    }
+    revolve(m, profile, sx, sz);
+    return m;
+}
+
+}  // namespace
+
+MeshData buildPrimitive(engine::MeshPrimitive primitive, Vec3 size) {
+    Vec3 half = glm::abs(size) * 0.5f;
+    switch (primitive) {
+        case engine::MeshPrimitive::Box: return box(half);
+        case engine::MeshPrimitive::Sphere: return sphere(half);
+        case engine::MeshPrimitive::Capsule: return capsule(half);
+        case engine::MeshPrimitive::Cylinder: return cylinder(half);
+    }
+    return box(half);
+}
+
+}  // namespace sdl

@@ -1,0 +1,225 @@
+#include "backend/sdl/ui_renderer.h"
+
+#include <stb_image.h>
+
+#include <algorithm>
+
+#include "backend/sdl/gl_util.h"
+#include "platform/log.h"
+#include "platform/picture.h"
+
+namespace sdl {
+
+namespace {
+
+const char* kVertex = R"(
+layout(location = 0) in vec2 aPosition;  // pixels, origin bottom-left
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() {
+    fragColor = texture(uTexture, vUv) * vColor;
+}
+)";
+
+GLuint makeTexture(int width, int height, const uint8_t* rgba) {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return t;
+}
+
+// The outermost canvas above `o`, whose scale sets the size of its labels.
+const engine::Canvas* rootCanvas(const engine::GameObject& o) {
+    const engine::Canvas* found = nullptr;
+    for (const engine::GameObject* p = &o; p; p = p->parent())
+        if (auto* c = p->getComponent<engine::Canvas>()) found = c;
+    return found;
+}
+
+}  // namespace
+
+UiRenderer::~UiRenderer() {
+    for (auto& [name, p] : pictures_)
+        if (p.texture) glDeleteTextures(1, &p.texture);
+    if (white_) glDeleteTextures(1, &white_);
+    if (fontTexture_) glDeleteTextures(1, &fontTexture_);
+    if (vbo_) glDeleteBuffers(1, &vbo_);
+    if (vao_) glDeleteVertexArrays(1, &vao_);
+    if (program_) glDeleteProgram(program_);
+}
+
+bool UiRenderer::init(const FontAtlas& font, std::string& error) {
+    font_ = &font;
+    program_ = buildProgram(kVertex, kFragment, error);
+    if (!program_) return false;
+    uScreen_ = glGetUniformLocation(program_, "uScreen");
+    glUseProgram(program_);
+    glUniform1i(glGetUniformLocation(program_, "uTexture"), 0);
+    const uint8_t white[4] = {255, 255, 255, 255};
+    white_ = makeTexture(1, 1, white);
+    if (font.loaded()) {
+        // White glyphs whose alpha is the coverage, so labels tint like any image.
+        std::vector<uint8_t> rgba(font.coverage().size() * 4, 255);
+        for (size_t i = 0; i < font.coverage().size(); ++i) rgba[i * 4 + 3] = font.coverage()[i];
+        fontTexture_ = makeTexture(font.width(), font.height(), rgba.data());
+    }
+    glGenVertexArrays(1, &vao_);
+    glGenBuffers(1, &vbo_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, x)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, u)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, r)));
+    glBindVertexArray(0);
+    return true;
+}
+
+void UiRenderer::begin(int width, int height) {
+    width_ = width;
+    height_ = height;
+    vertices_.clear();
+    batches_.clear();
+}
+
+const UiRenderer::PictureTexture& UiRenderer::picture(std::string_view name) {
+    auto it = pictures_.find(name);
+    if (it != pictures_.end()) return it->second;
+    PictureTexture p;
+    try {
+        engine::Picture pic = engine::loadPicture(assetsDir_, name);
+        if (pic.isPng) {
+            int w = 0, h = 0, channels = 0;
+            stbi_set_flip_vertically_on_load_thread(1);  // GL's rows run bottom-up
+            unsigned char* pixels = stbi_load(pic.file.c_str(), &w, &h, &channels, 4);
+            if (!pixels) throw engine::LoadError(pic.file + ": " + stbi_failure_reason());
+            p.texture = makeTexture(w, h, pixels);
+            stbi_image_free(pixels);
+        } else {
+            std::vector<uint8_t> rgba;
+            engine::rasterizePicture(pic, pic.width, pic.height, rgba);
+            p.texture = makeTexture(pic.width, pic.height, rgba.data());
+        }
+        p.label = pic.label;
+        p.labelColor = pic.labelColor;
+        p.labelHeight = pic.labelHeight;
+    } catch (const std::exception& e) {
+        // Once per picture: it then draws as a plain rectangle of the image's colour.
+        engine::logError(std::string("cannot draw the picture \"") + std::string(name) + "\": " + e.what());
+    }
+    return pictures_.emplace(std::string(name), std::move(p)).first->second;
+}
+
+void UiRenderer::quad(GLuint texture, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, engine::Color c) {
+    if (batches_.empty() || batches_.back().texture != texture)
+        batches_.push_back({texture, static_cast<GLsizei>(vertices_.size()), 0});
+    const Vertex corners[6] = {
+        {x0, y0, u0, v0, c.r, c.g, c.b, c.a}, {x1, y0, u1, v0, c.r, c.g, c.b, c.a}, {x1, y1, u1, v1, c.r, c.g, c.b, c.a},
+        {x0, y0, u0, v0, c.r, c.g, c.b, c.a}, {x1, y1, u1, v1, c.r, c.g, c.b, c.a}, {x0, y1, u0, v1, c.r, c.g, c.b, c.a},
+    };
+    vertices_.insert(vertices_.end(), std::begin(corners), std::end(corners));
+    batches_.back().count += 6;
+}
+
+void UiRenderer::rect(const engine::ScreenRect& r, engine::Color color, std::string_view pictureName) {
+    GLuint texture = white_;
+    const PictureTexture* pic = nullptr;
+    if (!pictureName.empty()) {
+        pic = &picture(pictureName);
+        if (pic->texture) texture = pic->texture;
+    }
+    quad(texture, r.x, r.y, r.x + r.width, r.y + r.height, 0, 0, 1, 1, color);
+    if (pic && !pic->label.empty()) {
+        engine::Color lc = pic->labelColor;
+        lc.a *= color.a;
+        // The label's cap height is a share of the drawn height; cap height grows linearly with size.
+        float pixelSize = pic->labelHeight * r.height / std::max(font_->capHeight(1), 1e-6f);
+        text(pic->label, pixelSize, r, engine::TextAlign::MiddleCenter, lc, false);
+    }
+}
+
+void UiRenderer::text(std::string_view utf8, float pixelSize, const engine::ScreenRect& r, engine::TextAlign align, engine::Color color,
+                      bool wrap) {
+    if (!fontTexture_) return;
+    glyphs_.clear();
+    font_->layout(utf8, pixelSize, r, align, wrap, glyphs_);
+    for (const GlyphQuad& g : glyphs_) quad(fontTexture_, g.x0, g.y0, g.x1, g.y1, g.u0, g.v0, g.u1, g.v1, color);
+}
+
+void UiRenderer::queueWorld(engine::World& world) {
+    auto& ui = world.system<engine::UiSystem>();
+    ui.drawList(drawList_);
+    const engine::Vec2 screen(static_cast<float>(width_), static_cast<float>(height_));
+    for (engine::GameObject* o : drawList_) {
+        engine::ScreenRect r = ui.screenRect(*o);
+        if (auto* image = o->getComponent<engine::Image>(); image && image->enabled) {
+            float fill = std::clamp(image->fillAmount, 0.0f, 1.0f);
+            if (fill >= 1.0f) {
+                rect(r, image->color, image->sprite.name);
+            } else if (fill > 0.0f) {
+                // Horizontal fill from the left: the picture is cut, not squeezed.
+                GLuint texture = white_;
+                if (!image->sprite.name.empty())
+                    if (GLuint t = picture(image->sprite.name).texture) texture = t;
+                quad(texture, r.x, r.y, r.x + r.width * fill, r.y + r.height, 0, 0, fill, 1, image->color);
+            }
+        }
+        if (auto* label = o->getComponent<engine::Text>(); label && label->enabled && !label->text.empty()) {
+            const engine::Canvas* canvas = rootCanvas(*o);
+            float scale = canvas ? canvas->scaleFactor(screen) : 1.0f;
+            text(label->text, static_cast<float>(label->fontSize) * scale, r, label->alignment, label->color);
+        }
+    }
+}
+
+void UiRenderer::end(FrameStats& stats) {
+    if (vertices_.empty()) return;
+    glViewport(0, 0, width_, height_);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(program_);
+    glUniform2f(uScreen_, static_cast<float>(width_), static_cast<float>(height_));
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    size_t bytes = vertices_.size() * sizeof(Vertex);
+    if (bytes > vboCapacity_) {
+        vboCapacity_ = std::max(bytes, vboCapacity_ * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboCapacity_), nullptr, GL_DYNAMIC_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
+    glActiveTexture(GL_TEXTURE0);
+    for (const Batch& b : batches_) {
+        glBindTexture(GL_TEXTURE_2D, b.texture);
+        glDrawArrays(GL_TRIANGLES, b.first, b.count);
+        ++stats.drawCalls;
+    }
+    glBindVertexArray(0);
+    stats.uiQuads += static_cast<int>(vertices_.size() / 6);
+}
+
+}  // namespace sdl

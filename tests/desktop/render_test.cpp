@@ -1,0 +1,223 @@
+// The renderer, off screen on the machine's OpenGL (llvmpipe without a GPU): a fixture scene
+// draws its meshes, shadows, UI images and labels where the data puts them.
+#include <gtest/gtest.h>
+
+#include "desktop_fixture.h"
+
+#ifdef SD_HAS_DESKTOP
+#include <cstdlib>
+#include <fstream>
+
+#include "backend/sdl/desktop_backend.h"
+#include "backend/sdl/screenshot.h"
+#include "platform/ui.h"
+
+namespace {
+
+constexpr int kWidth = 640, kHeight = 360;
+
+struct Rgb {
+    int r, g, b;
+};
+
+class Frame {
+public:
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    // (x, y) in pixels from the bottom left, as the UI places things.
+    Rgb at(int x, int y) const {
+        size_t i = (static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+        return {rgba[i], rgba[i + 1], rgba[i + 2]};
+    }
+};
+
+bool near(Rgb a, Rgb b, int tolerance) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+// An off-screen desktop backend on a world of the fixture's assets.
+class RenderFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        engine::BackendOptions options;
+        options.windowWidth = kWidth;
+        options.windowHeight = kHeight;
+        options.offscreen = true;
+        backend = std::make_unique<sdl::DesktopBackend>(options);
+        std::string error;
+        ASSERT_TRUE(backend->open(error)) << error;
+    }
+    void start(const std::string& sceneJson) {
+        assets.write("scenes/Fixture.json", sceneJson);
+        world = desktoptest::makeWorld(assets);
+        backend->attach(*world);
+        ASSERT_TRUE(world->loadSceneNow("Fixture"));
+        ASSERT_TRUE(backend->frame(*world));
+    }
+    Frame grab() {
+        Frame f;
+        backend->draw(*world);
+        backend->readPixels(f.rgba, f.width, f.height);
+        return f;
+    }
+    void TearDown() override {
+        if (world) backend->detach(*world);
+        world.reset();
+        backend.reset();
+    }
+
+    desktoptest::TempAssets assets;
+    std::unique_ptr<sdl::DesktopBackend> backend;
+    std::unique_ptr<engine::World> world;
+};
+
+const char* kCamera = R"({"name": "Camera", "position": [0, 3, -8], "rotation": [15, 0, 0],
+    "components": [{"type": "Camera", "fieldOfView": 50, "backgroundColor": "#203040"}]})";
+
+std::string canvasWith(const std::string& children) {
+    return R"({"name": "Canvas", "components": [{"type": "Canvas", "referenceResolution": [640, 360], "matchWidthOrHeight": 0}],
+               "children": [)" + children + "]}";
+}
+
+TEST_F(RenderFixture, SceneAndUiImageOfKnownColourInItsRect) {
+    start(std::string(R"({"objects": [)") + kCamera + R"(,
+        {"name": "Floor", "components": [{"type": "MeshRenderer", "primitive": "box", "size": [20, 0.2, 20],
+                                          "offset": [0, -0.1, 0], "color": "#C8C8C8", "castShadows": false}]},
+        {"name": "Crate", "position": [0, 1, 0], "components": [{"type": "MeshRenderer", "primitive": "box",
+                                          "size": [1.5, 2, 1.5], "color": "#D02020"}]},
+        )" + canvasWith(R"({"name": "Badge", "rect": {"anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
+                             "anchoredPosition": [40, 40], "sizeDelta": [120, 60]},
+                   "components": [{"type": "Image", "color": "#00FF00"}]})") + "]}");
+    Frame f = grab();
+    ASSERT_EQ(f.width, kWidth);
+    ASSERT_EQ(f.height, kHeight);
+
+    // The image covers exactly its rect: x 40..160, y 40..100 from the bottom left.
+    for (auto [x, y] : {std::pair{42, 42}, {100, 70}, {157, 97}}) EXPECT_TRUE(near(f.at(x, y), {0, 255, 0}, 2)) << x << "," << y;
+    for (auto [x, y] : {std::pair{36, 70}, {164, 70}, {100, 104}, {100, 36}}) EXPECT_FALSE(near(f.at(x, y), {0, 255, 0}, 60)) << x << "," << y;
+
+    // The crate stands in the middle of the picture, red with its lit side brighter than ambient.
+    Rgb centre = f.at(kWidth / 2, kHeight / 2);
+    EXPECT_GT(centre.r, 90);
+    EXPECT_LT(centre.g, centre.r / 2);
+    // The top of the frame shows the camera's background, the bottom the grey floor.
+    EXPECT_TRUE(near(f.at(kWidth / 2, kHeight - 2), {0x20, 0x30, 0x40}, 3));
+    Rgb floor = f.at(20, kHeight / 4);
+    EXPECT_GT(floor.r, 90);
+    EXPECT_TRUE(std::abs(floor.r - floor.b) < 40) << "the floor is grey";
+
+    EXPECT_GE(backend->lastFrameStats().meshes, 2);
+    EXPECT_GE(backend->lastFrameStats().drawCalls, 4);  // floor, crate, crate's shadow, UI
+}
+
+TEST_F(RenderFixture, WritesAPngOfTheFrame) {
+    start(std::string(R"({"objects": [)") + kCamera + "]}");
+    std::string path = assets.path() + "/shot.png";
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    backend->readPixels(rgba, w, h);
+    std::string error;
+    ASSERT_TRUE(sdl::writePng(path, w, h, rgba, error)) << error;
+    std::ifstream in(path, std::ios::binary);
+    char magic[8] = {};
+    in.read(magic, 8);
+    EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+
+    EXPECT_FALSE(sdl::writePng(assets.path() + "/no/such/folder/shot.png", w, h, rgba, error));
+    EXPECT_NE(error.find("no/such/folder"), std::string::npos);
+}
+
+TEST_F(RenderFixture, AnimatorPosesMoveTheirPartsOnlyWhereDrawn) {
+    assets.write("animation/Poser.json", R"({"defaultState": "Idle", "states": [
+        {"name": "Idle", "length": 1, "loop": true, "poses": [{"time": 0, "part": "Block", "offset": [2, 0, 0]}]}]})");
+    start(R"({"objects": [
+        {"name": "Camera", "position": [0, 1, -6], "components": [{"type": "Camera", "fieldOfView": 50, "backgroundColor": "#000000"}]},
+        {"name": "Fighter", "components": [{"type": "Animator", "controller": "Poser"}],
+         "children": [{"name": "Block", "position": [0, 1, 0],
+                       "components": [{"type": "MeshRenderer", "size": [1, 1, 1], "color": "#FF0000", "castShadows": false}]}]}
+    ]})");
+    Frame f = grab();
+    // Two units to the right at six units' depth, with a 50 degree view 360 px high: ~128 px.
+    EXPECT_TRUE(near(f.at(kWidth / 2, kHeight / 2), {0, 0, 0}, 2)) << "the part is no longer at its rest place";
+    EXPECT_GT(f.at(kWidth / 2 + 128, kHeight / 2).r, 100) << "it is drawn at the posed place";
+    EXPECT_EQ(world->find("Fighter/Block")->localPosition, engine::Vec3(0, 1, 0)) << "the simulation's transform is untouched";
+}
+
+// Columns (from the left) that hold a pixel brighter than `threshold` inside the rows y0..y1.
+std::pair<int, int> inkColumns(const Frame& f, int y0, int y1, int threshold = 128) {
+    int first = -1, last = -1;
+    for (int x = 0; x < f.width; ++x)
+        for (int y = y0; y <= y1; ++y)
+            if (f.at(x, y).r > threshold) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+int inkPixels(const Frame& f, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int x = x0; x <= x1; ++x)
+        for (int y = y0; y <= y1; ++y) n += f.at(x, y).r > 128;
+    return n;
+}
+
+std::string label(const std::string& name, int y, const std::string& text, const std::string& alignment) {
+    return R"({"name": ")" + name + R"(", "rect": {"anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
+        "anchoredPosition": [20, )" + std::to_string(y) + R"(], "sizeDelta": [600, 60]},
+        "components": [{"type": "Text", "text": ")" + text + R"(", "fontSize": 40, "color": "#FFFFFF", "alignment": ")" +
+           alignment + R"("}]})";
+}
+
+TEST_F(RenderFixture, LabelsAreSetFromTheGlyphAtlasWhereTheyAreAligned) {
+    // Black background; white labels in 600 × 60 rects from x = 20.
+    start(std::string(R"({"objects": [{"name": "Camera", "components": [{"type": "Camera", "backgroundColor": "#000000"}]},)") +
+          canvasWith(label("Left", 280, "Sword Duel", "MiddleLeft") + "," + label("Right", 200, "Sword Duel", "MiddleRight") + "," +
+                     label("Narrow", 120, "I", "MiddleCenter") + "," + label("Wide", 40, "WWWW", "MiddleCenter")) +
+          "]}");
+    ASSERT_TRUE(backend->font().loaded());
+    Frame f = grab();
+
+    auto [leftFirst, leftLast] = inkColumns(f, 280, 339);
+    EXPECT_GE(leftFirst, 20);
+    EXPECT_LT(leftFirst, 30);
+    EXPECT_GT(leftLast, 150) << "a ten-letter label at 40 px is wider than 130 px";
+    EXPECT_LT(leftLast, 320);
+
+    auto [rightFirst, rightLast] = inkColumns(f, 200, 259);
+    EXPECT_GT(rightLast, 610);
+    EXPECT_LE(rightLast, 620);
+    EXPECT_NEAR(rightLast - rightFirst, leftLast - leftFirst, 2) << "the same text has the same width";
+
+    // Glyphs stand inside their rect's rows, and more letters leave more ink.
+    int narrow = inkPixels(f, 0, 120, kWidth - 1, 179), wide = inkPixels(f, 0, 40, kWidth - 1, 99);
+    EXPECT_GT(narrow, 20);
+    EXPECT_GT(wide, narrow * 4);
+    auto [narrowFirst, narrowLast] = inkColumns(f, 120, 179);
+    EXPECT_NEAR((narrowFirst + narrowLast) / 2.0, 320, 3) << "centred";
+    EXPECT_EQ(inkPixels(f, 0, 0, kWidth - 1, 38), 0) << "nothing below the lowest rect";
+}
+
+TEST_F(RenderFixture, ImageFillAmountAndPicture) {
+    assets.write("ui/dot.json", R"({"size": [64, 64], "color": "#00000000",
+        "shapes": [{"shape": "circle", "center": [32, 32], "radius": 24, "color": "#FF0000"}]})");
+    std::string bar = R"({"name": "Bar", "rect": {"anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
+        "anchoredPosition": [100, 100], "sizeDelta": [200, 40]}, "components": [{"type": "Image", "color": "#0000FF", "fillAmount": 0.25}]})";
+    std::string dot = R"({"name": "Dot", "rect": {"anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
+        "anchoredPosition": [400, 100], "sizeDelta": [128, 128]}, "components": [{"type": "Image", "sprite": "dot"}]})";
+    start(std::string(R"({"objects": [{"name": "Camera", "components": [{"type": "Camera", "backgroundColor": "#000000"}]},)") +
+          canvasWith(bar + "," + dot) + "]}");
+    Frame f = grab();
+    EXPECT_TRUE(near(f.at(110, 120), {0, 0, 255}, 2));
+    EXPECT_TRUE(near(f.at(145, 120), {0, 0, 255}, 2)) << "a quarter of 200 px is filled";
+    EXPECT_TRUE(near(f.at(155, 120), {0, 0, 0}, 2)) << "the rest is empty";
+    EXPECT_TRUE(near(f.at(464, 164), {255, 0, 0}, 2)) << "the circle fills the middle of the stretched picture";
+    EXPECT_TRUE(near(f.at(404, 104), {0, 0, 0}, 2)) << "the picture's transparent corner shows what is behind";
+}
+
+}  // namespace
+#else
+TEST(DesktopRendering, NeedsTheDesktopBackend) { GTEST_SKIP() << "built without SD_DESKTOP"; }
+#endif
