@@ -1,0 +1,22 @@
+#include "progress/init_data_first_game.h"
+
+#include "platform/world.h"
+#include "progress/save_player.h"
+
+void InitDataFirstGame::describe(engine::TypeBuilder<InitDataFirstGame>& t) { t.field("defaultItemID", &InitDataFirstGame::defaultItemID); }
+SD_REGISTER_COMPONENT(InitDataFirstGame);
+
+void InitDataFirstGame::awake() {
+    engine::SettingsStore& store = world().store();
+    if (store.getInt(SavePlayer::KeyInit, 0) != 0) return;
+    std::string inventory;
+    for (size_t i = 0; i < defaultItemID.size(); ++i) {
+        if (i > 0) inventory += ',';
+        inventory += defaultItemID[i];
+    }
+    // Inventory and flag land together, in one durable write.
+    store.transaction([&] {
+        store.setText(SavePlayer::KeyInventory, inventory);
+        store.setInt(SavePlayer::KeyInit, 1);
+    });
+}
