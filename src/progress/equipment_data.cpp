@@ -206,7 +206,7 @@ std::vector<std::string> EquipmentData::contentProblems() const {
     for (size_t i = 0; i < n; ++i) {
         if (itemID[i].empty()) problems.push_back("item " + std::to_string(i) + " has the empty id");
         else if (!seen.insert(itemID[i]).second) problems.push_back("item id \"" + itemID[i] + "\" is used more than once");
-        if (i < typeEquipment.size() && enumName(typeEquipment[i])[0] == '\0')
+        if (i < typeEquipment.size() && engine::enumName(typeEquipment[i])[0] == '\0')
             problems.push_back("item \"" + itemID[i] + "\" has the type " + std::to_string(static_cast<int32_t>(typeEquipment[i])) +
                                ", outside 0 to 5");
     }
@@ -233,7 +233,7 @@ std::vector<std::string> EquipmentData::checkAsset(const engine::World& world) {
         if (i == data->itemID.size())
             problems.push_back(file + ": the default item \"" + id + "\" is missing");
         else if (i < data->typeEquipment.size() && data->typeEquipment[i] != type)
-            problems.push_back(file + ": the default item \"" + id + "\" must have the type " + enumName(type));
+            problems.push_back(file + ": the default item \"" + id + "\" must have the type " + engine::enumName(type));
     }
     return problems;
 }

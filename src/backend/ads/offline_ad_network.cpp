@@ -146,7 +146,7 @@ private:
     void emit(std::function<void()> InterstitialAd::*handler) {
         auto self = shared_from_this();
         network_.system().post([self, handler] {
-            if (!self->destroyed_ && self->*handler) (self->*handler)();
+            if (!self->destroyed_ && (*self).*handler) ((*self).*handler)();
         });
     }
 
@@ -235,7 +235,7 @@ private:
     void emit(std::function<void()> BannerView::*handler) {
         auto self = shared_from_this();
         network_.system().post([self, handler] {
-            if (!self->destroyed_ && self->*handler) (self->*handler)();
+            if (!self->destroyed_ && (*self).*handler) ((*self).*handler)();
         });
     }
 

@@ -1,0 +1,89 @@
+#include "ads/data_ads.h"
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "platform/log.h"
+#include "platform/world.h"
+
+namespace {
+
+struct Values {
+    std::string appIdAndroid;
+    std::string bannerAndroid;
+    std::string intersticialAndroid;
+    std::string appIdiOS;
+    std::string banneriOS;
+    std::string intersticialiOS;
+};
+
+std::optional<Values> g_values;
+
+std::string* slot(Values& v, const std::string& key) {
+    if (key == "appIdAndroid") return &v.appIdAndroid;
+    if (key == "bannerAndroid") return &v.bannerAndroid;
+    if (key == "intersticialAndroid") return &v.intersticialAndroid;
+    if (key == "appIdiOS") return &v.appIdiOS;
+    if (key == "banneriOS") return &v.banneriOS;
+    if (key == "intersticialiOS") return &v.intersticialiOS;
+    return nullptr;
+}
+
+// Applies the identifiers a settings file gives; a wrong key or value is reported and skipped.
+void apply(const engine::Json& j, const std::string& file, Values& v) {
+    if (!j.is_object()) {
+        engine::logError("Ad settings " + file + ": expected an object of identifiers; file ignored");
+        return;
+    }
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        std::string* target = slot(v, it.key());
+        if (!target) engine::logError("Ad settings " + file + ": unknown identifier '" + it.key() + "' ignored");
+        else if (!it->is_string()) engine::logError("Ad settings " + file + ": '" + it.key() + "' must be a text; ignored");
+        else *target = it->get<std::string>();
+    }
+}
+
+std::optional<engine::Json> readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    engine::Json j = engine::Json::parse(ss.str(), nullptr, false);
+    if (j.is_discarded()) {
+        engine::logError("Ad settings " + path.string() + ": not valid JSON; file ignored");
+        return std::nullopt;
+    }
+    return j;
+}
+
+const Values& values() {
+    if (g_values) return *g_values;
+    Values v;
+    engine::World& w = engine::world();
+    const std::string asset = w.assetPath("Resources", DataAds::SettingsAsset);
+    try {
+        apply(w.loadJsonAsset("Resources", DataAds::SettingsAsset), asset, v);
+    } catch (const engine::LoadError& e) {
+        engine::logError(std::string("Ad settings not read, ad identifiers are empty: ") + e.what());
+    }
+    const std::string savePath = w.store().path();
+    if (!savePath.empty()) {
+        const std::filesystem::path override = std::filesystem::path(savePath).parent_path() / DataAds::OverrideFileName;
+        if (auto j = readFile(override)) apply(*j, override.string(), v);
+    }
+    g_values = std::move(v);
+    return *g_values;
+}
+
+}  // namespace
+
+const std::string& DataAds::appIdAndroid() { return values().appIdAndroid; }
+const std::string& DataAds::bannerAndroid() { return values().bannerAndroid; }
+const std::string& DataAds::intersticialAndroid() { return values().intersticialAndroid; }
+const std::string& DataAds::appIdiOS() { return values().appIdiOS; }
+const std::string& DataAds::banneriOS() { return values().banneriOS; }
+const std::string& DataAds::intersticialiOS() { return values().intersticialiOS; }
+
+void DataAds::resetForTests() { g_values.reset(); }
