@@ -1,0 +1,346 @@
+// Crash safety of the save store: a child process writes progress the way the game does (purchases
+// that take money, extend the inventory and equip the item together; stage selections and stage
+// results) and is killed with SIGKILL at random moments, many times over the same file. After every
+// kill the store must open without being moved aside, pass SQLite's integrity check, keep every
+// write the child saw return, and hold a state the game could have written.
+//
+// SD_KILL_SEED and SD_KILL_COUNT override the seed and the number of kills.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/log.h"
+#include "platform/settings_store.h"
+
+namespace fs = std::filesystem;
+using engine::SettingsStore;
+
+namespace {
+
+// Items the writer buys, with the slot key their type equips.
+struct Item {
+    const char* id;
+    int price;
+    const char* slotKey;
+};
+const Item kItems[] = {
+    {"H0002", 120, "ItemID_Head"},       {"H0003", 340, "ItemID_Head"},       {"UB0002", 250, "ItemID_Upper_Body"},
+    {"LB0002", 180, "ItemID_Lower_Body"}, {"1H0002", 410, "ItemID_One_Hand"}, {"2H0001", 520, "ItemID_Two_Hand"},
+    {"SH0001", 90, "ItemID_Sheild"},      {"SH0002", 0, "ItemID_Sheild"},
+};
+const char* const kSlotKeys[] = {"ItemID_Head",     "ItemID_Upper_Body", "ItemID_Lower_Body",
+                                 "ItemID_One_Hand", "ItemID_Two_Hand",   "ItemID_Sheild"};
+constexpr int kStartMoney = 100'000'000;
+
+const Item* findItem(const std::string& id) {
+    for (const Item& i : kItems)
+        if (id == i.id) return &i;
+    return nullptr;
+}
+
+std::string stageName(int index) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "Stage%04d", index);
+    return buf;
+}
+int stageReward(int index) { return 50 + (index % 7) * 25; }
+
+std::vector<std::string> splitInventory(const std::string& text) {
+    std::vector<std::string> out;
+    if (text.empty()) return out;
+    std::stringstream s(text);
+    std::string piece;
+    while (std::getline(s, piece, ',')) out.push_back(piece);
+    if (text.back() == ',') out.push_back("");
+    return out;
+}
+
+// --- the writer (child process) ----------------------------------------------------------------
+
+void report(int fd, const std::string& line) {
+    std::string l = line + "\n";
+    const char* p = l.data();
+    size_t left = l.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n <= 0) _exit(4);
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+}
+
+// A purchase as the shop makes it: money, inventory and the equipped slot in one transaction.
+void buy(SettingsStore& store, const Item& item) {
+    const int money = store.getInt("MyMoney");
+    if (money < item.price) return;
+    store.transaction([&] {
+        store.setInt("MyMoney", money - item.price);
+        std::string inventory = store.getText("Inventory");
+        store.setText("Inventory", inventory.empty() ? item.id : inventory + "," + item.id);
+        store.setText(item.slotKey, item.id);
+    });
+}
+
+// Marks a stage unless it is already marked: a passed stage stays passed.
+void saveStagePass(SettingsStore& store, const std::string& stage, int value) {
+    if (store.getInt(stage) == 0) store.setInt(stage, value);
+}
+
+// Writes progress until killed. Reports "R" once the store is open, "B n" after the purchase that
+// made the inventory n items long returned, "W n" after the win that passed n stages was paid.
+[[noreturn]] void writeProgressUntilKilled(const std::string& path, uint32_t seed, int fd) {
+    engine::Log::instance().addSink([fd](const engine::LogLine& line) {
+        if (line.level != engine::LogLevel::Error) return;
+        report(fd, "E " + line.text);
+        _exit(3);
+    });
+    auto store = SettingsStore::open(path);
+    report(fd, "R");
+    std::mt19937 rng(seed);
+    int inventoryCount = static_cast<int>(splitInventory(store->getText("Inventory")).size());
+    int passed = 0;
+    while (store->getInt(stageName(passed)) == 1) ++passed;
+    for (;;) {
+        if (rng() % 3 != 0) {
+            const Item& item = kItems[rng() % std::size(kItems)];
+            const int before = store->getInt("MyMoney");
+            buy(*store, item);
+            if (before >= item.price) report(fd, "B " + std::to_string(++inventoryCount));
+            continue;
+        }
+        // The stage selection stores the chosen stage; the battle's end records the result and,
+        // after a win, pays the reward (separate writes, as the battle makes them).
+        store->setInt("Reward", stageReward(passed));
+        store->setInt("IndexEnemy", passed % 3);
+        store->setText("CurrentStageName", stageName(passed));
+        const std::string stage = store->getText("CurrentStageName");
+        if (rng() % 3 == 0) {
+            saveStagePass(*store, stage, 0);
+            continue;
+        }
+        saveStagePass(*store, stage, 1);
+        store->setInt("MyMoney", store->getInt("MyMoney") + store->getInt("Reward"));
+        report(fd, "W " + std::to_string(++passed));
+    }
+}
+
+// --- the checks (parent) ------------------------------------------------------------------------
+
+// What the writer reported before it was killed.
+struct Acks {
+    bool ready = false;
+    int inventory = -1;  // -1: no purchase acknowledged in this run
+    int passed = -1;
+    std::string error;
+};
+
+Acks parseAcks(const std::string& text) {
+    Acks a;
+    std::stringstream s(text);
+    std::string line;
+    while (std::getline(s, line)) {
+        if (line == "R") a.ready = true;
+        else if (line.rfind("B ", 0) == 0) a.inventory = std::stoi(line.substr(2));
+        else if (line.rfind("W ", 0) == 0) a.passed = std::stoi(line.substr(2));
+        else if (line.rfind("E ", 0) == 0) a.error = line.substr(2);
+    }
+    return a;
+}
+
+// The progress read back after a kill, and what earlier kills established.
+struct Progress {
+    int inventory = 0;
+    int passed = 0;
+    int lostRewards = 0;  // rewards of wins whose pass flag landed but whose payment did not
+    int unpaidWins = 0;
+};
+
+std::string integrityCheck(const std::string& path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        std::string m = db ? sqlite3_errmsg(db) : "cannot open";
+        sqlite3_close(db);
+        return m;
+    }
+    std::string result;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr);
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+        auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        result += t ? t : "";
+        result += ';';
+    }
+    if (!st) result = sqlite3_errmsg(db);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return result;
+}
+
+std::vector<std::string> movedAside(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().find(".corrupt-") != std::string::npos) out.push_back(e.path().string());
+    return out;
+}
+
+// Opens the store as the game would and checks that it holds a state the game could have written,
+// no older than what the writer saw land. Updates `progress` on success.
+void checkStore(const std::string& path, const Acks& acks, Progress& progress) {
+    engine::Log::instance().clear();
+    auto store = SettingsStore::open(path);
+    ASSERT_TRUE(engine::Log::instance().lines().empty()) << "opening after a kill logged: " << engine::Log::instance().lines()[0].text;
+    ASSERT_EQ(movedAside(fs::path(path).parent_path()), std::vector<std::string>{});
+
+    std::map<std::string, SettingsStore::Entry> entries;
+    for (auto& e : store->all()) entries[e.key] = e;
+    auto intOf = [&](const std::string& key) -> std::optional<int> {
+        auto it = entries.find(key);
+        if (it == entries.end()) return std::nullopt;
+        EXPECT_FALSE(it->second.isText) << key << " holds a text";
+        return it->second.intValue;
+    };
+
+    // Purchases: whole, and never older than the last one acknowledged.
+    auto inventory = splitInventory(store->getText("Inventory"));
+    const int count = static_cast<int>(inventory.size());
+    EXPECT_GE(count, progress.inventory) << "the inventory shrank";
+    if (acks.inventory >= 0) {
+        EXPECT_GE(count, acks.inventory) << "an acknowledged purchase was lost";
+        EXPECT_LE(count, acks.inventory + 1);
+    } else {
+        EXPECT_LE(count, progress.inventory + 1);
+    }
+    long long spent = 0;
+    std::map<std::string, std::string> lastBought;
+    for (const auto& id : inventory) {
+        const Item* item = findItem(id);
+        ASSERT_TRUE(item) << "unknown id \"" << id << "\" in the inventory";
+        spent += item->price;
+        lastBought[item->slotKey] = id;
+    }
+    for (const char* slot : kSlotKeys) {
+        auto it = lastBought.find(slot);
+        EXPECT_EQ(store->getText(slot, "(absent)"), it == lastBought.end() ? "(absent)" : it->second)
+            << "slot " << slot << " does not hold the last item bought for it";
+    }
+
+    // Stage results: passed stages form a prefix Stage0000..; a loss leaves at most a 0 on the next.
+    int passed = 0;
+    while (intOf(stageName(passed)) == 1) ++passed;
+    for (const auto& [key, e] : entries) {
+        if (key.rfind("Stage", 0) != 0) continue;
+        const int index = std::stoi(key.substr(5));
+        EXPECT_TRUE(index < passed ? e.intValue == 1 : index == passed && e.intValue == 0)
+            << key << " = " << e.intValue << " with " << passed << " stages passed";
+    }
+    EXPECT_GE(passed, progress.passed) << "a passed stage was undone";
+    if (acks.passed >= 0) {
+        EXPECT_GE(passed, acks.passed) << "an acknowledged win was lost";
+        EXPECT_LE(passed, acks.passed + 1);
+    } else {
+        EXPECT_LE(passed, progress.passed + 1);
+    }
+
+    // Money: start − prices + rewards of paid wins. A win killed between its pass flag and its
+    // payment loses that one reward (the battle writes them separately), nothing else.
+    long long earned = 0;
+    for (int i = 0; i < passed; ++i) earned += stageReward(i);
+    const long long expected = kStartMoney - spent + earned - progress.lostRewards;
+    const long long money = intOf("MyMoney").value_or(0);
+    const bool lastWinUnpaid = passed > progress.passed && passed > acks.passed && money == expected - stageReward(passed - 1);
+    EXPECT_TRUE(money == expected || lastWinUnpaid)
+        << "money " << money << ", expected " << expected << " (spent " << spent << ", earned " << earned << ")";
+
+    store.reset();
+    EXPECT_EQ(integrityCheck(path), "ok;");
+    progress.inventory = count;
+    progress.passed = passed;
+    if (lastWinUnpaid) {
+        progress.lostRewards += stageReward(passed - 1);
+        ++progress.unpaidWins;
+    }
+}
+
+int envOr(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::atoi(v) : fallback;
+}
+
+std::string readAll(int fd) {
+    std::string out;
+    char buf[4096];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    return out;
+}
+
+TEST(StoreUnderKill, EveryKillLeavesAWholeDurableStateTheGameCouldHaveWritten) {
+    const uint32_t seed = static_cast<uint32_t>(envOr("SD_KILL_SEED", 20240611));
+    const int kills = envOr("SD_KILL_COUNT", 200);
+    const fs::path dir = fs::temp_directory_path() / ("sd-kill-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string path = (dir / "save.db").string();
+    {
+        auto store = SettingsStore::open(path);
+        store->setInt("MyMoney", kStartMoney);
+    }
+
+    std::mt19937 rng(seed);
+    Progress progress;
+    int purchasesSeen = 0, winsSeen = 0, killedBeforeReady = 0, done = 0;
+    for (int run = 0; run < kills; ++run, ++done) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", kill " + std::to_string(run));
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        const uint32_t childSeed = rng();
+        // Mostly while writing; now and then during the open, which recovers the last crash.
+        const int delayUs = static_cast<int>(rng() % 40'000);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(pipeFds[0]);
+            writeProgressUntilKilled(path, childSeed, pipeFds[1]);
+        }
+        ::close(pipeFds[1]);
+        std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const Acks acks = parseAcks(readAll(pipeFds[0]));
+        ::close(pipeFds[0]);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the writer stopped by itself (status " << status << "): " << acks.error;
+        if (!acks.ready) ++killedBeforeReady;
+        if (acks.inventory > progress.inventory) purchasesSeen += acks.inventory - progress.inventory;
+        if (acks.passed > progress.passed) winsSeen += acks.passed - progress.passed;
+        checkStore(path, acks, progress);
+        if (HasFatalFailure() || HasNonfatalFailure()) break;
+    }
+    // Without acknowledged writes the kills would have proven nothing.
+    EXPECT_GT(purchasesSeen, 0);
+    EXPECT_GT(winsSeen, 0);
+    std::printf("%d kills (%d during the open): %d purchases and %d wins acknowledged; final inventory %d items, %d stages passed, %d wins unpaid\n",
+                done, killedBeforeReady, purchasesSeen, winsSeen, progress.inventory, progress.passed,
+                progress.unpaidWins);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+}  // namespace
