@@ -1,5 +1,5 @@
 # Shared by play.sh and test.sh: set up the machine, configure and build one CMake preset.
-# Usage (sourced): sd_build PRESET
+# Usage (sourced): sd_build PRESET [TARGET]
 
 sd_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -13,8 +13,9 @@ sd_jobs() {
 
 sd_build() {
   local preset=$1
+  local target=(${2:+--target "$2"})
   bash "$sd_root/scripts/install-deps.sh"
   cd "$sd_root"
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$(sd_jobs)"
+  cmake --build --preset "$preset" -j "$(sd_jobs)" "${target[@]}"
 }
