@@ -173,8 +173,24 @@ int runGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     try {
         engine::BackendOptions backendOptions;
         backendOptions.fps = o.fps;
+        backendOptions.windowWidth = o.windowWidth;
+        backendOptions.windowHeight = o.windowHeight;
+        backendOptions.fullscreen = o.fullscreen;
+        backendOptions.screenshotPath = o.screenshot;
+        backendOptions.screenshotAt = o.screenshotAt.value_or(0);
+        // A headless screenshot draws off screen: only the window is left out.
+        backendOptions.offscreen = o.headless;
+        const bool screenshot = !o.screenshot.empty();
+        if (screenshot && !desktop) {
+            err << "sword-duel: --screenshot needs a build with the desktop backend (SD_DESKTOP=ON)" << std::endl;
+            return 2;
+        }
         std::unique_ptr<engine::Backend> backend;
-        if (!o.headless && desktop) backend = desktop(backendOptions);
+        if ((!o.headless || screenshot) && desktop) backend = desktop(backendOptions);
+        if (!backend && screenshot) {
+            err << "sword-duel: --screenshot: nothing can be drawn on this machine (see the log)" << std::endl;
+            return 1;
+        }
         if (!backend) {
             if (!o.headless && !o.quiet)
                 out << "sword-duel: this build has no window, so it runs the headless runner" << std::endl;
@@ -186,7 +202,7 @@ int runGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         config.assetsDir = assetsDir;
         config.store = engine::SettingsStore::open(savePath);
         config.application = backend->createApplication();
-        config.seed = o.seed ? *o.seed : (isHeadless ? 1 : std::random_device{}());
+        config.seed = o.seed ? *o.seed : ((isHeadless || screenshot) ? 1 : std::random_device{}());
         config.fps = o.fps;
         engine::World world(std::move(config));
         backend->attach(world);
@@ -208,6 +224,7 @@ int runGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
             int64_t cap = isHeadless ? std::llround(kHeadlessCapSeconds * o.fps) : INT64_MAX;
             runFrames(world, *backend, cap, out, o.quiet, isHeadless);
         }
+        if (code == 0 && !backend->finished()) code = 1;
         backend->detach(world);
         return code;
     } catch (const std::exception& e) {

@@ -28,6 +28,14 @@ bool parseSeconds(const std::string& s, double& out) {
     return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
 }
 
+// "1280x720": each side a whole number from 1 to 16384.
+bool parseWindowSize(const std::string& s, int& width, int& height) {
+    size_t x = s.find('x');
+    if (x == std::string::npos) return false;
+    return parseInt(s.substr(0, x), width) && parseInt(s.substr(x + 1), height) && width >= 1 && height >= 1 &&
+           width <= 16384 && height <= 16384;
+}
+
 }  // namespace
 
 bool parseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
@@ -104,14 +112,36 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
                 return false;
             }
             o.seconds = s;
+        } else if (flag == "--fullscreen") {
+            if (!noValue(o.fullscreen)) return false;
+        } else if (flag == "--window") {
+            if (!value(v)) return false;
+            if (!parseWindowSize(v, o.windowWidth, o.windowHeight)) {
+                error = "--window needs WIDTHxHEIGHT in pixels, each from 1 to 16384, not \"" + v + "\"";
+                return false;
+            }
+        } else if (flag == "--screenshot") {
+            if (!value(o.screenshot)) return false;
+        } else if (flag == "--at") {
+            double s;
+            if (!value(v)) return false;
+            if (!parseSeconds(v, s) || s < 0) {
+                error = "--at needs a number of seconds, 0 or more, not \"" + v + "\"";
+                return false;
+            }
+            o.screenshotAt = s;
         } else if (flag.rfind("-", 0) == 0) {
-            // --autoplay, --screenshot, --at, --window and --fullscreen arrive with later builds.
+            // --autoplay arrives with a later build.
             error = "unknown option " + flag + " (see --help)";
             return false;
         } else {
             error = "unexpected argument \"" + flag + "\" (see --help)";
             return false;
         }
+    }
+    if (o.screenshotAt && o.screenshot.empty()) {
+        error = "--at needs --screenshot FILE.png";
+        return false;
     }
     return true;
 }
@@ -155,6 +185,12 @@ std::string usageText() {
            "                      fails if it has not finished by then\n"
            "  --script FILE       drive the game with a scenario script (docs/scenario-format.md);\n"
            "                      exit 0 when every expect held, 1 when one failed, 2 for a bad script\n"
+           "  --window WxH        the window's size (default 1280x720); it can be resized\n"
+           "  --fullscreen        fill the screen instead\n"
+           "  --screenshot FILE   write the frame shown at --at S seconds (default 0) to the PNG\n"
+           "                      FILE and stop; the run steps in fixed frames, and with\n"
+           "                      --headless (or no display) it draws off screen\n"
+           "  --at S              the time of the screenshot, in seconds of frame time\n"
            "  --quiet             do not print log lines on standard output\n"
            "  --check-content     check every scene and template under the assets and exit\n"
            "  --version           print the version and exit\n"

@@ -21,6 +21,10 @@ struct Options {
     bool checkContent = false;
     bool version = false;
     bool help = false;
+    int windowWidth = 1280, windowHeight = 720;  // --window WxH
+    bool fullscreen = false;
+    std::string screenshot;  // --screenshot FILE.png: the frame at --at seconds (default 0)
+    std::optional<double> screenshotAt;
 };
 
 /// Parses the arguments after the program name. On a bad flag or value returns false and sets

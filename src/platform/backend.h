@@ -35,6 +35,8 @@ public:
     virtual bool frame(World& world) = 0;
     /// Called before the World is destroyed; releases what attach() took.
     virtual void detach(World& world) = 0;
+    /// False when the run did not do what the options asked (a screenshot not written).
+    virtual bool finished() const { return true; }
     /// A short name for messages ("headless", "desktop").
     virtual const char* name() const = 0;
 };

@@ -76,10 +76,14 @@ TEST_F(Game, BadCommandLinesExitWithTwoAndOneLine) {
         {"-x"},
         {"stray"},
         {"--autoplay"},
-        {"--screenshot", "shot.png"},
+        {"--screenshot", "shot.png"},  // this build has no desktop backend to draw with
         {"--at", "2"},
+        {"--screenshot", "shot.png", "--at", "-1"},
         {"--window"},
-        {"--fullscreen"},
+        {"--window", "800"},
+        {"--window", "0x600"},
+        {"--window", "800x600x2"},
+        {"--fullscreen=yes"},
         {"--seed"},
         {"--seed", "-1"},
         {"--seed", "12abc"},
@@ -111,9 +115,15 @@ TEST_F(Game, GoodValuesAreAccepted) {
     app::Options o;
     std::string error;
     ASSERT_TRUE(app::parseOptions({"--headless", "--scene=Match", "--seed", "18446744073709551615", "--fps", "30",
-                                   "--seconds", "2.5", "--quiet", "--fresh-save", "--save", "a b/save.db"},
+                                   "--seconds", "2.5", "--quiet", "--fresh-save", "--save", "a b/save.db", "--window", "800x450",
+                                   "--fullscreen", "--screenshot", "shot.png", "--at", "1.5"},
                                   o, error))
         << error;
+    EXPECT_EQ(o.windowWidth, 800);
+    EXPECT_EQ(o.windowHeight, 450);
+    EXPECT_TRUE(o.fullscreen);
+    EXPECT_EQ(o.screenshot, "shot.png");
+    EXPECT_DOUBLE_EQ(*o.screenshotAt, 1.5);
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.scene, "Match");
     EXPECT_EQ(*o.seed, 18446744073709551615ull);

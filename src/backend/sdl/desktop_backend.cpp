@@ -128,6 +128,8 @@ void DesktopBackend::attach(engine::World& world) {
 }
 
 void DesktopBackend::detach(engine::World& world) {
+    if (!options_.screenshotPath.empty() && !screenshotDone_)
+        engine::logError("no screenshot: the run ended at " + std::to_string(world.time().unscaledTime) + " s, before the --at time");
     auto& audio = world.system<engine::AudioSystem>();
     if (audio.device() == &audio_) audio.setDevice(nullptr);
     audio_.close();
@@ -171,8 +173,9 @@ bool DesktopBackend::frame(engine::World& world) {
         int w = 0, h = 0;
         readPixels(rgba, w, h);
         std::string error;
-        if (writePng(options_.screenshotPath, w, h, rgba, error)) engine::log("Screenshot written to " + options_.screenshotPath);
-        else engine::logError(error);
+        screenshotWritten_ = writePng(options_.screenshotPath, w, h, rgba, error);
+        if (screenshotWritten_) engine::log("Screenshot written to " + options_.screenshotPath);
+        else engine::logError("cannot write the screenshot: " + error);
         return false;
     }
     SDL_GL_SwapWindow(window_);

@@ -51,6 +51,8 @@ public:
     bool frame(engine::World& world) override;
     void detach(engine::World& world) override;
     const char* name() const override { return "desktop"; }
+    /// False while a screenshot was asked for and has not been written.
+    bool finished() const override { return options_.screenshotPath.empty() || screenshotWritten_; }
 
     /// Draws the world as it is now into the back buffer (done by every frame()).
     void draw(engine::World& world);
@@ -86,6 +88,7 @@ private:
     uint64_t lastCounter_ = 0;
     bool closeRequested_ = false;
     bool screenshotDone_ = false;
+    bool screenshotWritten_ = false;
     engine::World* attached_ = nullptr;
 };
 
