@@ -1,0 +1,59 @@
+#include "menus/mainmenu_manager.h"
+
+#include "combat/vocabulary.h"
+#include "progress/equipment.h"
+#include "progress/save_player.h"
+
+void MainmenuManager::start() { LoadDataDisplay(); }
+
+void MainmenuManager::LoadDataDisplay() {
+    playerEquipment->LoadEquipment();
+    textMoney->text = "$" + std::to_string(SavePlayer::LoadMoney());
+    const Status& status = *playerEquipment->status;
+    textHP->text = "HP : " + std::to_string(status.hp);
+    textAtk->text = "Attack : " + std::to_string(status.attack);
+    textDef->text = "Defense : " + std::to_string(status.defense);
+    textBlock->text = "Block : " + std::to_string(status.block);
+}
+
+void MainmenuManager::update() {
+    // Held, not just pressed: holding Escape quits even while a fade runs.
+    if (world().input().keyHeld("escape")) world().application().quit();
+}
+
+void MainmenuManager::ButtonPlay() { startRoutine(FadeScreenToBlack(0, sceneGamePlayName)); }
+void MainmenuManager::ButtonShop() { startRoutine(FadeScreenToBlack(0, SceneShopName)); }
+void MainmenuManager::FadeBlack(float deley, std::string sceneName) {
+    startRoutine(FadeScreenToBlack(deley, std::move(sceneName)));
+}
+
+engine::Routine MainmenuManager::FadeScreenToBlack(float deley, std::string sceneName) {
+    co_await engine::seconds(deley);
+    blackSceen->gameObject().setAsLastSibling();
+    while (true) {
+        // Read afresh every frame: other fades of this menu raise the same alpha.
+        engine::Color& c = blackSceen->color;
+        if (c.a >= 1) {
+            world().loadScene(sceneName);
+            co_return;
+        }
+        c.a += speedFade * world().time().deltaTime;
+        co_await engine::nextFrame();
+    }
+}
+
+void MainmenuManager::describe(engine::TypeBuilder<MainmenuManager>& t) {
+    t.field("playerEquipment", &MainmenuManager::playerEquipment)
+        .field("textMoney", &MainmenuManager::textMoney)
+        .field("textHP", &MainmenuManager::textHP)
+        .field("textAtk", &MainmenuManager::textAtk)
+        .field("textDef", &MainmenuManager::textDef)
+        .field("textBlock", &MainmenuManager::textBlock)
+        .field("sceneGamePlayName", &MainmenuManager::sceneGamePlayName)
+        .field("SceneShopName", &MainmenuManager::SceneShopName)
+        .field("blackSceen", &MainmenuManager::blackSceen)
+        .field("speedFade", &MainmenuManager::speedFade)
+        .op("ButtonPlay", &MainmenuManager::ButtonPlay)
+        .op("ButtonShop", &MainmenuManager::ButtonShop);
+}
+SD_REGISTER_COMPONENT(MainmenuManager);

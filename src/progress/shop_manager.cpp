@@ -1,0 +1,129 @@
+#include "progress/shop_manager.h"
+
+#include "platform/log.h"
+#include "progress/equipment.h"
+#include "progress/equipment_data.h"
+#include "progress/save_player.h"
+
+ShopManager* ShopManager::instance = nullptr;
+
+void ShopManager::start() {
+    instance = this;
+    LoadData();
+    SetItemListStart();
+}
+
+// A destroyed shop must not stay reachable: the pointer would dangle.
+void ShopManager::onDestroy() {
+    if (instance == this) instance = nullptr;
+}
+
+void ShopManager::LoadData() {
+    text_Money->text = "$" + std::to_string(SavePlayer::LoadMoney());
+    // Wearing the saved equipment again drops every try-on.
+    equipmentCharacter->LoadEquipment();
+}
+
+void ShopManager::SetItemListStart() {
+    showOnlyGroup(itemList_Head);
+    GetDataItem(defaultItemID);
+}
+
+void ShopManager::GetDataItem(const std::string& itemID) {
+    const EquipmentData::EquipmentList item = EquipmentData::GetItemWithID(itemID);
+    if (SavePlayer::CheckExistItem(itemID)) {
+        btnBuy->setActive(false);
+        priceRootObject->setActive(false);
+        btnUse->setActive(!SavePlayer::CheckUseItem(itemID));
+    } else {
+        btnBuy->setActive(true);
+        priceRootObject->setActive(true);
+        btnUse->setActive(false);
+    }
+    // Filled whether shown or not; the plus sign stays in front of negative bonuses too.
+    text_ItemName->text = item.itemName;
+    text_Price->text = "$" + std::to_string(item.price);
+    text_Hp->text = "HP : +" + std::to_string(item.hp);
+    text_Attack->text = "Attack : +" + std::to_string(item.attack);
+    text_Defense->text = "Defense : +" + std::to_string(item.defense);
+    text_Block->text = "Block : +" + std::to_string(item.block);
+    itemIdSelect = itemID;
+}
+
+void ShopManager::ButtonBuyItem() {
+    const int32_t price = EquipmentData::GetItemWithID(itemIdSelect).price;
+    SavePlayer::SaveBuyItem(itemIdSelect, price);
+    LoadData();
+    GetDataItem(itemIdSelect);
+}
+
+void ShopManager::ButtonUseItem() {
+    SavePlayer::SaveSelectItem(itemIdSelect);
+    engine::log(itemIdSelect);
+    LoadData();
+    GetDataItem(itemIdSelect);
+}
+
+void ShopManager::showOnlyGroup(const engine::ObjectRef& group) {
+    for (const engine::ObjectRef* g : {&itemList_Head, &itemList_UpperBody, &itemList_LowerBody, &itemList_1Hand,
+                                       &itemList_2Hand, &itemList_Shield})
+        (*g)->setActive(g == &group);
+}
+
+void ShopManager::ButtonItemListHead() { showOnlyGroup(itemList_Head); }
+void ShopManager::ButtonItemListUpperBody() { showOnlyGroup(itemList_UpperBody); }
+void ShopManager::ButtonItemListLowerBody() { showOnlyGroup(itemList_LowerBody); }
+void ShopManager::ButtonItemList1Hand() { showOnlyGroup(itemList_1Hand); }
+void ShopManager::ButtonItemList2Hand() { showOnlyGroup(itemList_2Hand); }
+void ShopManager::ButtonItemListShield() { showOnlyGroup(itemList_Shield); }
+
+void ShopManager::ButtonBack() { startRoutine(FadeScreenToBlack(0, sceneNameBack)); }
+void ShopManager::FadeBlack(float deley, std::string sceneName) {
+    startRoutine(FadeScreenToBlack(deley, std::move(sceneName)));
+}
+
+engine::Routine ShopManager::FadeScreenToBlack(float deley, std::string sceneName) {
+    co_await engine::seconds(deley);
+    blackSceen->gameObject().setAsLastSibling();
+    while (blackSceen->color.a < 1) {
+        blackSceen->color.a += speedFade * world().time().deltaTime;
+        co_await engine::nextFrame();
+    }
+    world().loadScene(sceneName);
+}
+
+void ShopManager::describe(engine::TypeBuilder<ShopManager>& t) {
+    t.field("text_Money", &ShopManager::text_Money)
+        .field("text_ItemName", &ShopManager::text_ItemName)
+        .field("text_Price", &ShopManager::text_Price)
+        .field("text_Hp", &ShopManager::text_Hp)
+        .field("text_Attack", &ShopManager::text_Attack)
+        .field("text_Defense", &ShopManager::text_Defense)
+        .field("text_Block", &ShopManager::text_Block)
+        .field("blackSceen", &ShopManager::blackSceen)
+        .field("speedFade", &ShopManager::speedFade)
+        .field("defaultItemID", &ShopManager::defaultItemID)
+        .field("sceneNameBack", &ShopManager::sceneNameBack)
+        .field("equipmentCharacter", &ShopManager::equipmentCharacter)
+        .field("priceRootObject", &ShopManager::priceRootObject)
+        .field("btnBuy", &ShopManager::btnBuy)
+        .field("btnUse", &ShopManager::btnUse)
+        .field("itemList_Head", &ShopManager::itemList_Head)
+        .field("itemList_UpperBody", &ShopManager::itemList_UpperBody)
+        .field("itemList_LowerBody", &ShopManager::itemList_LowerBody)
+        .field("itemList_1Hand", &ShopManager::itemList_1Hand)
+        .field("itemList_2Hand", &ShopManager::itemList_2Hand)
+        .field("itemList_Shield", &ShopManager::itemList_Shield)
+        .state("itemIdSelect", &ShopManager::itemIdSelect)
+        .op("GetDataItem", &ShopManager::GetDataItem)
+        .op("ButtonBuyItem", &ShopManager::ButtonBuyItem)
+        .op("ButtonUseItem", &ShopManager::ButtonUseItem)
+        .op("ButtonItemListHead", &ShopManager::ButtonItemListHead)
+        .op("ButtonItemListUpperBody", &ShopManager::ButtonItemListUpperBody)
+        .op("ButtonItemListLowerBody", &ShopManager::ButtonItemListLowerBody)
+        .op("ButtonItemList1Hand", &ShopManager::ButtonItemList1Hand)
+        .op("ButtonItemList2Hand", &ShopManager::ButtonItemList2Hand)
+        .op("ButtonItemListShield", &ShopManager::ButtonItemListShield)
+        .op("ButtonBack", &ShopManager::ButtonBack);
+}
+SD_REGISTER_COMPONENT(ShopManager);
