@@ -27,8 +27,9 @@ void AdMobBannerInterstitial::awake() {
 void AdMobBannerInterstitial::start() { RequestInterstitial(); }
 
 void AdMobBannerInterstitial::onDestroy() {
-    // Only when the world itself ends: the reference must not outlive its world.
-    if (Instance.get() == this) Instance = nullptr;
+    // Only when the world itself ends: the reference must not outlive its world. By id, since a
+    // reference to an object being destroyed already reads empty.
+    if (Instance.objectId() == gameObject().id()) Instance = nullptr;
 }
 
 void AdMobBannerInterstitial::RequestInterstitial() {
