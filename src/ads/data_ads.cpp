@@ -31,18 +31,23 @@ std::string* slot(Values& v, const std::string& key) {
     return nullptr;
 }
 
-// Applies the identifiers a settings file gives; a wrong key or value is reported and skipped.
+// Applies the identifiers a settings file gives; wrong keys and values are skipped and reported
+// together in one line for the file.
 void apply(const engine::Json& j, const std::string& file, Values& v) {
     if (!j.is_object()) {
         engine::logError("Ad settings " + file + ": expected an object of identifiers; file ignored");
         return;
     }
+    std::string problems;
     for (auto it = j.begin(); it != j.end(); ++it) {
         std::string* target = slot(v, it.key());
-        if (!target) engine::logError("Ad settings " + file + ": unknown identifier '" + it.key() + "' ignored");
-        else if (!it->is_string()) engine::logError("Ad settings " + file + ": '" + it.key() + "' must be a text; ignored");
+        std::string problem;
+        if (!target) problem = "unknown identifier '" + it.key() + "' ignored";
+        else if (!it->is_string()) problem = "'" + it.key() + "' must be a text; ignored";
         else *target = it->get<std::string>();
+        if (!problem.empty()) problems += (problems.empty() ? "" : ", ") + problem;
     }
+    if (!problems.empty()) engine::logError("Ad settings " + file + ": " + problems);
 }
 
 std::optional<engine::Json> readFile(const std::filesystem::path& path) {

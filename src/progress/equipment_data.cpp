@@ -10,6 +10,11 @@
 std::unique_ptr<EquipmentData> EquipmentData::instance;
 
 namespace {
+// The asset could not be read: that was reported once, and every lookup fails for that reason.
+bool g_catalogueUnreadable = false;
+}  // namespace
+
+namespace {
 
 const char* const kArrayFields[] = {"itemID", "itemName", "hp", "attack", "defense", "block", "typeEquipment", "price"};
 
@@ -78,11 +83,15 @@ EquipmentData& EquipmentData::Instance() {
         engine::logError("Item catalogue \"" + std::string(EquipmentDataSettingAssetName) + "\" not loaded, using an empty one: " +
                          (what.rfind(file, 0) == 0 ? what : file + ": " + what));
         instance = std::make_unique<EquipmentData>();
+        g_catalogueUnreadable = true;
     }
     return *instance;
 }
 
-void EquipmentData::resetForTests() { instance.reset(); }
+void EquipmentData::resetForTests() {
+    instance.reset();
+    g_catalogueUnreadable = false;
+}
 
 EquipmentData::EquipmentList EquipmentData::recordAt(size_t i) const {
     EquipmentList r;
@@ -102,7 +111,7 @@ EquipmentData::EquipmentList EquipmentData::GetItemWithID(const std::string& ite
     const EquipmentData& data = Instance();
     for (size_t i = 0; i < data.itemID.size(); ++i)
         if (data.itemID[i] == itemID) return data.recordAt(i);
-    engine::logError("Item catalogue has no item with id \"" + itemID + "\"");
+    if (!g_catalogueUnreadable) engine::logError("Item catalogue has no item with id \"" + itemID + "\"");
     return {};
 }
 

@@ -1,0 +1,186 @@
+// Bad data files: every loader of the game, given a truncated, empty, random or wrongly shaped file,
+// reports exactly one error line that names the file and what is wrong, keeps running (no crash, no
+// repeated reports on later frames or lookups) and leaves the file as it was.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "ads/data_ads.h"
+#include "platform/log.h"
+#include "platform/settings_store.h"
+#include "platform/world.h"
+#include "progress/equipment_data.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempFolder {
+public:
+    TempFolder() {
+        static int counter = 0;
+        dir_ = fs::temp_directory_path() / ("sd-bad-files-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    std::string path(const std::string& relative = "") const { return (dir_ / relative).string(); }
+    void write(const std::string& relative, const std::string& bytes) const {
+        fs::create_directories((dir_ / relative).parent_path());
+        std::ofstream(dir_ / relative, std::ios::binary) << bytes;
+    }
+    std::string read(const std::string& relative) const {
+        std::ifstream in(dir_ / relative, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+private:
+    fs::path dir_;
+};
+
+// A loader as the game reaches it. `file` is relative to the test folder, which holds the assets
+// folder "assets/" and the save file "save/save.db".
+struct Loader {
+    const char* name;
+    std::string file;
+    std::string valid;       // a sound file of this kind, truncated for the "truncated" case
+    std::string wrongShape;  // valid JSON that is not what the loader reads
+    std::string wrongShapeMessage;
+    std::function<void(engine::World&)> load;  // the game's way in; later lookups and frames follow
+};
+
+struct Fault {
+    const char* name;
+    std::function<std::string(const Loader&)> bytes;
+    std::function<std::string(const Loader&)> message;  // part of the expected error line
+};
+
+std::string randomBytes() {
+    std::mt19937 rng(11);
+    std::string b(300, '\0');
+    for (auto& c : b) c = static_cast<char>(rng());
+    b[0] = '\x9c';  // never a JSON start, whatever the seed gives
+    return b;
+}
+
+std::vector<Loader> loaders() {
+    return {
+        {"scene", "assets/scenes/Broken.json", R"({"objects": [{"name": "Floor", "position": [0, 0, 0], "children": [{"name": "Lamp"}]}]})",
+         R"([{"name": "Floor"}])", R"(a scene is {"objects": [...]})",
+         [](engine::World& w) { EXPECT_FALSE(w.loadSceneNow("Broken")); }},
+        {"template", "assets/templates/Broken.json", R"({"name": "Spark", "children": [{"name": "Glow", "scale": [1, 1, 1]}]})",
+         R"([{"name": "Spark"}])", "a template is one object",
+         [](engine::World& w) { EXPECT_EQ(w.spawn("Broken", {0, 0, 0}, engine::Quat(1, 0, 0, 0)), nullptr); }},
+        {"animation controller", "assets/animation/Broken.json",
+         R"({"defaultState": "Idle", "parameters": {"Run": false}, "states": [{"name": "Idle", "length": 1, "loop": true},
+             {"name": "Run", "length": 0.5, "loop": true}], "transitions": [{"from": "Idle", "to": "Run", "conditions": {"Run": true}}]})",
+         R"({"states": {"name": "Idle", "length": 1}})", "expected a non-empty list of states",
+         [](engine::World& w) { EXPECT_TRUE(w.loadSceneNow("Fighter")); }},
+        {"item catalogue", "assets/Resources/EquipmentDataSetting.json",
+         R"({"selectList": 0, "itemID": ["H0001", "UB0001"], "itemName": ["Cap", "Tunic"], "hp": [20, 50], "attack": [0, 0],
+             "defense": [1, 1], "block": [0, 0], "typeEquipment": [5, 3], "price": [0, 0]})",
+         R"({"itemID": "H0001", "price": 10})", "expected a list",
+         [](engine::World&) {
+             // The equipment's lookups of the four worn items, as on entering the main menu.
+             for (const char* id : {"H0001", "UB0001", "LB0001", "1H0001"}) EXPECT_EQ(EquipmentData::GetItemWithID(id).itemID, "");
+         }},
+        {"ad settings", "assets/Resources/AdSettings.json", R"({"appIdAndroid": "ca-app-pub-1~2", "intersticialAndroid": "ca-app-pub-1/3"})",
+         R"({"itemID": ["H0001"], "price": [10]})", "unknown identifier",
+         [](engine::World&) {
+             EXPECT_EQ(DataAds::intersticialAndroid(), "");
+             EXPECT_EQ(DataAds::bannerAndroid(), "");
+         }},
+        {"ad settings beside the save file", "save/ad-settings.json", R"({"bannerAndroid": "ca-app-pub-1/4"})",
+         R"(["ca-app-pub-1/4"])", "expected an object of identifiers",
+         [](engine::World&) {
+             // The shipped identifiers stay in use.
+             EXPECT_EQ(DataAds::intersticialAndroid(), "ca-app-pub-1/3");
+             EXPECT_EQ(DataAds::bannerAndroid(), "");
+         }},
+    };
+}
+
+const char* const kNotJson = "not valid JSON";
+
+std::vector<Fault> faults() {
+    return {
+        {"truncated", [](const Loader& l) { return l.valid.substr(0, l.valid.size() / 2); }, [](const Loader&) { return kNotJson; }},
+        {"empty", [](const Loader&) { return std::string(); }, [](const Loader&) { return kNotJson; }},
+        {"random bytes", [](const Loader&) { return randomBytes(); }, [](const Loader&) { return kNotJson; }},
+        {"wrong shape", [](const Loader& l) { return l.wrongShape; }, [](const Loader& l) { return l.wrongShapeMessage; }},
+    };
+}
+
+class BadFiles : public ::testing::Test {
+protected:
+    void SetUp() override { resetCaches(); }
+    void TearDown() override { resetCaches(); }
+    static void resetCaches() {
+        EquipmentData::resetForTests();
+        DataAds::resetForTests();
+    }
+};
+
+TEST_F(BadFiles, EachGivesOneErrorLineNamingTheFileAndTheFault) {
+    for (const Loader& loader : loaders()) {
+        for (const Fault& fault : faults()) {
+            SCOPED_TRACE(std::string(loader.name) + ", " + fault.name);
+            resetCaches();
+            TempFolder dir;
+            // Sound files for everything else the loader may read.
+            dir.write("assets/scenes/Fighter.json",
+                      R"({"objects": [{"name": "Knight", "components": [{"type": "Animator", "controller": "Broken"}]}]})");
+            dir.write("assets/animation/Broken.json", loaders()[2].valid);
+            dir.write("assets/Resources/AdSettings.json", loaders()[4].valid);
+            const std::string bad = fault.bytes(loader);
+            dir.write(loader.file, bad);
+
+            engine::WorldConfig config;
+            config.assetsDir = dir.path("assets");
+            config.store = engine::SettingsStore::open(dir.path("save/save.db"));
+            engine::World world(std::move(config));
+            engine::Log::instance().clear();
+
+            loader.load(world);
+            for (int i = 0; i < 3; ++i) world.step();
+
+            const auto& lines = engine::Log::instance().lines();
+            EXPECT_EQ(lines.size(), 1u) << "first line: " << (lines.empty() ? "(none)" : lines[0].text)
+                                        << (lines.size() > 1 ? "\nsecond line: " + lines[1].text : "");
+            if (lines.empty()) continue;
+            EXPECT_EQ(lines[0].level, engine::LogLevel::Error);
+            EXPECT_NE(lines[0].text.find(dir.path(loader.file)), std::string::npos) << lines[0].text;
+            EXPECT_NE(lines[0].text.find(fault.message(loader)), std::string::npos) << lines[0].text;
+            EXPECT_TRUE(dir.read(loader.file) == bad) << "the bad file was changed";
+        }
+    }
+}
+
+// The save file's bad forms (random bytes, truncated, another schema) are moved aside by the store
+// (tests/store). A zero-length file is what a crash right after creating the file leaves: it holds
+// no progress, so it opens as a fresh store, with nothing moved aside and nothing reported.
+TEST_F(BadFiles, AnEmptySaveFileOpensAsAFreshStore) {
+    TempFolder dir;
+    dir.write("save.db", "");
+    engine::Log::instance().clear();
+    auto store = engine::SettingsStore::open(dir.path("save.db"));
+    EXPECT_TRUE(engine::Log::instance().lines().empty());
+    store->setInt("MyMoney", 30);
+    store.reset();
+    EXPECT_EQ(engine::SettingsStore::open(dir.path("save.db"))->getInt("MyMoney"), 30);
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().filename().string().find(".corrupt-"), std::string::npos) << e.path();
+}
+
+}  // namespace
