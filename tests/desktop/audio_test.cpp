@@ -1,0 +1,145 @@
+// Sound through OpenAL Soft, mixed on demand by a loopback device so the output can be measured:
+// distance attenuation with the source's minimum distance as the reference distance, volume,
+// stopping, looping, and which ear hears a source on the right.
+#include <gtest/gtest.h>
+
+#ifdef SD_HAS_DESKTOP
+#include <cmath>
+
+#include "backend/sdl/openal_audio.h"
+#include "desktop_fixture.h"
+#include "platform/audio.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+
+struct Loudness {
+    double left, right;
+};
+
+class OpenAl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A steady tone, long enough to measure, short enough to end within a test.
+        assets.write("audio/tone.json", R"({"duration": 0.5, "waveform": "sine", "frequency": 440, "attack": 0.001, "decay": 0.001})");
+        world = desktoptest::makeWorld(assets);
+        ASSERT_TRUE(device.openLoopback(assets.path(), kRate)) << "this OpenAL has no ALC_SOFT_loopback";
+        world->system<engine::AudioSystem>().setDevice(&device);
+        device.setListener({0, 0, 0}, engine::identityRotation());  // at the origin, facing +z
+    }
+    void TearDown() override {
+        world->system<engine::AudioSystem>().setDevice(nullptr);
+        world.reset();
+        device.close();
+    }
+    // Root-mean-square level of each ear over the next `seconds` of mixed output.
+    Loudness listen(double seconds = 0.1) {
+        std::vector<int16_t> buffer(static_cast<size_t>(seconds * kRate) * 2);
+        device.renderLoopback(buffer.data(), static_cast<int>(buffer.size() / 2));
+        double l = 0, r = 0;
+        for (size_t i = 0; i < buffer.size(); i += 2) {
+            l += double(buffer[i]) * buffer[i];
+            r += double(buffer[i + 1]) * buffer[i + 1];
+        }
+        double n = static_cast<double>(buffer.size() / 2);
+        return {std::sqrt(l / n), std::sqrt(r / n)};
+    }
+    engine::AudioSource& source(engine::Vec3 at, float minDistance = 1, float volume = 1, bool loop = false) {
+        engine::GameObject& o = world->createObject("Speaker");
+        o.setPosition(at);
+        auto& s = o.addComponent<engine::AudioSource>();
+        s.clip = {"tone"};
+        s.minDistance = minDistance;
+        s.volume = volume;
+        s.loop = loop;
+        return s;
+    }
+    // Loudness of one source, played alone until it is stopped.
+    double level(engine::Vec3 at, float minDistance, float volume) {
+        engine::AudioSource& s = source(at, minDistance, volume);
+        s.Play();
+        Loudness l = listen();
+        s.Stop();
+        listen(0.02);  // let the stop take effect
+        return (l.left + l.right) / 2;
+    }
+
+    desktoptest::TempAssets assets;
+    std::unique_ptr<engine::World> world;
+    sdl::OpenAlAudio device;
+};
+
+TEST_F(OpenAl, InverseDistanceClampedFromTheMinimumDistance) {
+    const double reference = level({0, 0, 1}, 1, 1);
+    ASSERT_GT(reference, 500) << "the tone is heard";
+    struct Case {
+        engine::Vec3 at;
+        float minDistance, volume;
+        double expected;  // relative to the reference
+    };
+    const Case cases[] = {
+        {{0, 0, 8}, 1, 1, 1.0 / 8},      // ref / (ref + (d - ref))
+        {{0, 0, 8}, 4, 1, 4.0 / 8},      // a larger minimum distance carries further
+        {{0, 0, 0.5f}, 1, 1, 1.0},       // closer than the minimum distance: clamped, no louder
+        {{0, 0, 1}, 1, 0.5f, 0.5},       // volume scales the level
+    };
+    for (const Case& c : cases) {
+        double measured = level(c.at, c.minDistance, c.volume) / reference;
+        EXPECT_NEAR(measured, c.expected, 0.03 + c.expected * 0.05)
+            << "at z=" << c.at.z << " min distance " << c.minDistance << " volume " << c.volume;
+    }
+}
+
+TEST_F(OpenAl, ASourceOnTheRightIsLouderInTheRightEar) {
+    engine::AudioSource& s = source({3, 0, 0});  // world +x is the listener's right
+    s.Play();
+    Loudness l = listen();
+    EXPECT_GT(l.right, l.left * 1.5);
+
+    s.gameObject().setPosition({-3, 0, 0});
+    device.update();  // the source follows its object
+    listen(0.02);
+    l = listen();
+    EXPECT_GT(l.left, l.right * 1.5);
+}
+
+TEST_F(OpenAl, StopSilencesAndOnlyLoopingSourcesOutlastTheirClip) {
+    engine::AudioSource& once = source({0, 0, 1});
+    once.Play();
+    EXPECT_GT(listen(0.1).left, 500);
+    once.Stop();
+    listen(0.02);
+    EXPECT_LT(listen(0.1).left, 5) << "stopped";
+
+    engine::AudioSource& looping = source({0, 0, 1}, 1, 1, true);
+    once.Play();
+    looping.Play();
+    listen(0.6);  // past the 0.5 s clip
+    device.update();
+    EXPECT_EQ(device.activeSources(), 1u) << "the ended clip's source is given back";
+    Loudness after = listen(0.1);
+    EXPECT_GT(after.left, 500) << "the looping source still sounds";
+    looping.Stop();
+    EXPECT_EQ(device.activeSources(), 0u);
+}
+
+TEST_F(OpenAl, ClipsPlayedAtAPointAttenuateLikeSourcesOfMinimumDistanceOne) {
+    world->system<engine::AudioSystem>().playClipAtPoint({"tone"}, {0, 0, 1});
+    double near = listen().left;
+    listen(0.5);
+    world->system<engine::AudioSystem>().playClipAtPoint({"tone"}, {0, 0, 4});
+    double far = listen().left;
+    EXPECT_NEAR(far / near, 0.25, 0.04);
+}
+
+TEST_F(OpenAl, AMissingClipIsLoggedOnceAndPlaysNothing) {
+    engine::Log::instance().clear();
+    device.playAt("nothing_here", {0, 0, 1}, 1);
+    device.playAt("nothing_here", {0, 0, 1}, 1);
+    EXPECT_EQ(engine::Log::instance().count("nothing_here"), 1);
+    EXPECT_LT(listen().left, 5);
+}
+
+}  // namespace
+#endif
