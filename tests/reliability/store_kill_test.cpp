@@ -1,6 +1,6 @@
-// Crash safety of the save store: a child process writes progress the way the game does (purchases
-// that take money, extend the inventory and equip the item together; stage selections and stage
-// results) and is killed with SIGKILL at random moments, many times over the same file. After every
+// Crash safety of the save store: a child process writes progress through the game's save module
+// (purchases, which take money, extend the inventory and equip the item together; stage selections
+// and stage results) and is killed with SIGKILL at random moments, many times over the same file. After every
 // kill the store must open without being moved aside, pass SQLite's integrity check, keep every
 // write the child saw return, and hold a state the game could have written.
 //
@@ -24,29 +24,51 @@
 
 #include "platform/log.h"
 #include "platform/settings_store.h"
+#include "platform/world.h"
+#include "progress/equipment_data.h"
+#include "progress/save_player.h"
 
 namespace fs = std::filesystem;
 using engine::SettingsStore;
 
 namespace {
 
-// Items the writer buys, with the slot key their type equips.
-struct Item {
-    const char* id;
-    int price;
-    const char* slotKey;
-};
-const Item kItems[] = {
-    {"H0002", 120, "ItemID_Head"},       {"H0003", 340, "ItemID_Head"},       {"UB0002", 250, "ItemID_Upper_Body"},
-    {"LB0002", 180, "ItemID_Lower_Body"}, {"1H0002", 410, "ItemID_One_Hand"}, {"2H0001", 520, "ItemID_Two_Hand"},
-    {"SH0001", 90, "ItemID_Sheild"},      {"SH0002", 0, "ItemID_Sheild"},
-};
-const char* const kSlotKeys[] = {"ItemID_Head",     "ItemID_Upper_Body", "ItemID_Lower_Body",
-                                 "ItemID_One_Hand", "ItemID_Two_Hand",   "ItemID_Sheild"};
 constexpr int kStartMoney = 100'000'000;
 
-const Item* findItem(const std::string& id) {
-    for (const Item& i : kItems)
+// The items on sale: the shipped catalogue's, at their prices.
+struct Item {
+    std::string id;
+    int price = 0;
+    TypeEquiptment type = TypeEquiptment::OneHandWeapon;
+};
+
+std::string assetsDir() {
+    const char* dir = std::getenv("SD_ASSETS_DIR");
+    return dir && *dir ? dir : SD_SOURCE_DIR "/assets";
+}
+
+// A world over `store`, so that the save module and the catalogue work as in the game.
+std::unique_ptr<engine::World> gameOn(std::unique_ptr<SettingsStore> store) {
+    engine::WorldConfig config;
+    config.assetsDir = assetsDir();
+    config.store = std::move(store);
+    return std::make_unique<engine::World>(std::move(config));
+}
+
+std::vector<Item> catalogueItems() {
+    engine::WorldConfig config;
+    config.assetsDir = assetsDir();
+    engine::World game(std::move(config));
+    const std::string file = game.assetPath("Resources", "EquipmentDataSetting");
+    auto data = EquipmentData::fromJson(game.loadJsonAsset("Resources", "EquipmentDataSetting"), file);
+    std::vector<Item> items;
+    for (size_t i = 0; i < data->ItemID().size(); ++i)
+        items.push_back({data->ItemID()[i], data->Price()[i], data->TypeEquipments()[i]});
+    return items;
+}
+
+const Item* findItem(const std::vector<Item>& items, const std::string& id) {
+    for (const Item& i : items)
         if (id == i.id) return &i;
     return nullptr;
 }
@@ -82,57 +104,40 @@ void report(int fd, const std::string& line) {
     }
 }
 
-// A purchase as the shop makes it: money, inventory and the equipped slot in one transaction.
-void buy(SettingsStore& store, const Item& item) {
-    const int money = store.getInt("MyMoney");
-    if (money < item.price) return;
-    store.transaction([&] {
-        store.setInt("MyMoney", money - item.price);
-        std::string inventory = store.getText("Inventory");
-        store.setText("Inventory", inventory.empty() ? item.id : inventory + "," + item.id);
-        store.setText(item.slotKey, item.id);
-    });
-}
-
-// Marks a stage unless it is already marked: a passed stage stays passed.
-void saveStagePass(SettingsStore& store, const std::string& stage, int value) {
-    if (store.getInt(stage) == 0) store.setInt(stage, value);
-}
-
 // Writes progress until killed. Reports "R" once the store is open, "B n" after the purchase that
 // made the inventory n items long returned, "W n" after the win that passed n stages was paid.
-[[noreturn]] void writeProgressUntilKilled(const std::string& path, uint32_t seed, int fd) {
+[[noreturn]] void writeProgressUntilKilled(const std::string& path, const std::vector<Item>& items, uint32_t seed, int fd) {
     engine::Log::instance().addSink([fd](const engine::LogLine& line) {
         if (line.level != engine::LogLevel::Error) return;
         report(fd, "E " + line.text);
         _exit(3);
     });
-    auto store = SettingsStore::open(path);
+    auto game = gameOn(SettingsStore::open(path));
     report(fd, "R");
     std::mt19937 rng(seed);
-    int inventoryCount = static_cast<int>(splitInventory(store->getText("Inventory")).size());
+    int inventoryCount = static_cast<int>(splitInventory(SavePlayer::LoadItemInventory()).size());
     int passed = 0;
-    while (store->getInt(stageName(passed)) == 1) ++passed;
+    while (SavePlayer::LoadStagePass(stageName(passed)) == 1) ++passed;
     for (;;) {
+        engine::Log::instance().clear();  // the purchases' log lines would pile up
         if (rng() % 3 != 0) {
-            const Item& item = kItems[rng() % std::size(kItems)];
-            const int before = store->getInt("MyMoney");
-            buy(*store, item);
+            // The shop's buy button: money, inventory and the equipped slot in one go.
+            const Item& item = items[rng() % items.size()];
+            const int before = SavePlayer::LoadMoney();
+            SavePlayer::SaveBuyItem(item.id, item.price);
             if (before >= item.price) report(fd, "B " + std::to_string(++inventoryCount));
             continue;
         }
         // The stage selection stores the chosen stage; the battle's end records the result and,
-        // after a win, pays the reward (separate writes, as the battle makes them).
-        store->setInt("Reward", stageReward(passed));
-        store->setInt("IndexEnemy", passed % 3);
-        store->setText("CurrentStageName", stageName(passed));
-        const std::string stage = store->getText("CurrentStageName");
-        if (rng() % 3 == 0) {
-            saveStagePass(*store, stage, 0);
-            continue;
-        }
-        saveStagePass(*store, stage, 1);
-        store->setInt("MyMoney", store->getInt("MyMoney") + store->getInt("Reward"));
+        // after a win, pays the reward.
+        SavePlayer::SaveReward(stageReward(passed));
+        SavePlayer::SaveSelectEnemy(passed % 3);
+        SavePlayer::SaveCurrentSelectStage(stageName(passed));
+        const std::string stage = SavePlayer::LoadCurrentSelectStage();
+        const bool won = rng() % 3 != 0;
+        SavePlayer::SaveStagePass(stage, won ? 1 : 0);
+        if (!won) continue;
+        SavePlayer::SaveMoney(SavePlayer::LoadMoney() + SavePlayer::LoadReward());
         report(fd, "W " + std::to_string(++passed));
     }
 }
@@ -198,11 +203,12 @@ std::vector<std::string> movedAside(const fs::path& dir) {
 
 // Opens the store as the game would and checks that it holds a state the game could have written,
 // no older than what the writer saw land. Updates `progress` on success.
-void checkStore(const std::string& path, const Acks& acks, Progress& progress) {
+void checkStore(const std::string& path, const std::vector<Item>& items, const Acks& acks, Progress& progress) {
     engine::Log::instance().clear();
-    auto store = SettingsStore::open(path);
+    auto game = gameOn(SettingsStore::open(path));
     ASSERT_TRUE(engine::Log::instance().lines().empty()) << "opening after a kill logged: " << engine::Log::instance().lines()[0].text;
     ASSERT_EQ(movedAside(fs::path(path).parent_path()), std::vector<std::string>{});
+    SettingsStore* store = &game->store();
 
     std::map<std::string, SettingsStore::Entry> entries;
     for (auto& e : store->all()) entries[e.key] = e;
@@ -214,7 +220,7 @@ void checkStore(const std::string& path, const Acks& acks, Progress& progress) {
     };
 
     // Purchases: whole, and never older than the last one acknowledged.
-    auto inventory = splitInventory(store->getText("Inventory"));
+    auto inventory = splitInventory(SavePlayer::LoadItemInventory());
     const int count = static_cast<int>(inventory.size());
     EXPECT_GE(count, progress.inventory) << "the inventory shrank";
     if (acks.inventory >= 0) {
@@ -226,12 +232,13 @@ void checkStore(const std::string& path, const Acks& acks, Progress& progress) {
     long long spent = 0;
     std::map<std::string, std::string> lastBought;
     for (const auto& id : inventory) {
-        const Item* item = findItem(id);
+        const Item* item = findItem(items, id);
         ASSERT_TRUE(item) << "unknown id \"" << id << "\" in the inventory";
         spent += item->price;
-        lastBought[item->slotKey] = id;
+        lastBought[SavePlayer::slotKey(item->type)] = id;
     }
-    for (const char* slot : kSlotKeys) {
+    for (const char* slot : {SavePlayer::KeyItemHead, SavePlayer::KeyItemUpperBody, SavePlayer::KeyItemLowerBody,
+                             SavePlayer::KeyItemOneHand, SavePlayer::KeyItemTwoHand, SavePlayer::KeyItemSheild}) {
         auto it = lastBought.find(slot);
         EXPECT_EQ(store->getText(slot, "(absent)"), it == lastBought.end() ? "(absent)" : it->second)
             << "slot " << slot << " does not hold the last item bought for it";
@@ -260,11 +267,12 @@ void checkStore(const std::string& path, const Acks& acks, Progress& progress) {
     for (int i = 0; i < passed; ++i) earned += stageReward(i);
     const long long expected = kStartMoney - spent + earned - progress.lostRewards;
     const long long money = intOf("MyMoney").value_or(0);
+    EXPECT_EQ(money, SavePlayer::LoadMoney());
     const bool lastWinUnpaid = passed > progress.passed && passed > acks.passed && money == expected - stageReward(passed - 1);
     EXPECT_TRUE(money == expected || lastWinUnpaid)
         << "money " << money << ", expected " << expected << " (spent " << spent << ", earned " << earned << ")";
 
-    store.reset();
+    game.reset();
     EXPECT_EQ(integrityCheck(path), "ok;");
     progress.inventory = count;
     progress.passed = passed;
@@ -301,6 +309,8 @@ TEST(StoreUnderKill, EveryKillLeavesAWholeDurableStateTheGameCouldHaveWritten) {
         auto store = SettingsStore::open(path);
         store->setInt("MyMoney", kStartMoney);
     }
+    const std::vector<Item> items = catalogueItems();
+    ASSERT_FALSE(items.empty());
 
     std::mt19937 rng(seed);
     Progress progress;
@@ -316,7 +326,7 @@ TEST(StoreUnderKill, EveryKillLeavesAWholeDurableStateTheGameCouldHaveWritten) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::close(pipeFds[0]);
-            writeProgressUntilKilled(path, childSeed, pipeFds[1]);
+            writeProgressUntilKilled(path, items, childSeed, pipeFds[1]);
         }
         ::close(pipeFds[1]);
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
@@ -330,7 +340,7 @@ TEST(StoreUnderKill, EveryKillLeavesAWholeDurableStateTheGameCouldHaveWritten) {
         if (!acks.ready) ++killedBeforeReady;
         if (acks.inventory > progress.inventory) purchasesSeen += acks.inventory - progress.inventory;
         if (acks.passed > progress.passed) winsSeen += acks.passed - progress.passed;
-        checkStore(path, acks, progress);
+        checkStore(path, items, acks, progress);
         if (HasFatalFailure() || HasNonfatalFailure()) break;
     }
     // Without acknowledged writes the kills would have proven nothing.
