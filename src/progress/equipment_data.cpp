@@ -167,8 +167,8 @@ std::unique_ptr<EquipmentData> EquipmentData::fromJson(const engine::Json& j, co
         if (!known) fail(file, it.key(), "unknown field");
     }
     auto data = std::make_unique<EquipmentData>();
-    // The stored selection belongs to the editing tool; it is checked but not used.
-    if (j.contains("selectList")) readType(j["selectList"], file, "selectList");
+    // The stored selection belongs to the editing tool; the game never reads it.
+    if (j.contains("selectList")) data->selectList = readType(j["selectList"], file, "selectList");
     readTexts(j, "itemID", file, data->itemID);
     readTexts(j, "itemName", file, data->itemName);
     readInts(j, "hp", file, data->hp);

@@ -17,7 +17,7 @@ double now(engine::AdSystem& s) { return s.world().time().unscaledTime; }
 // the objects exist bare, so closing by path or by call still works).
 const char* const kHouseAdJson = R"({
   "name": "HouseAd",
-  "components": [{"type": "Canvas", "sortingOrder": 10000}],
+  "components": [{"type": "Canvas", "sortingOrder": 10000}, {"type": "HouseAdScreen"}],
   "children": [
     {"name": "Picture", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
      "components": [{"type": "Image", "color": "#1B2A49"},
@@ -54,20 +54,6 @@ const char* const kBannerJson = R"({
   ]
 })";
 
-/// Builds one of the screens above as a root that survives scene loads.
-engine::GameObject* buildScreen(engine::World& w, const char* json, const char* name) {
-    engine::GameObject* root = nullptr;
-    try {
-        root = w.instantiateJson(engine::Json::parse(json), std::string("offline ad network ") + name, nullptr);
-    } catch (const engine::LoadError& e) {
-        engine::logError(std::string("Offline ad network: the ") + name + " is drawn without its UI: " + e.what());
-        root = &w.createObject(name);
-        if (std::string(name) == OfflineAdNetwork::HouseAdObject) w.createObject("CloseAd", root);
-    }
-    w.keepOnLoad(*root);
-    return root;
-}
-
 }  // namespace
 
 // --- the house ad's buttons ---------------------------------------------------------------------
@@ -83,6 +69,27 @@ public:
     }
 };
 SD_REGISTER_COMPONENT(HouseAdScreen);
+
+namespace {
+
+/// Builds one of the screens above as a root that survives scene loads.
+engine::GameObject* buildScreen(engine::World& w, const char* json, const char* name) {
+    engine::GameObject* root = nullptr;
+    try {
+        root = w.instantiateJson(engine::Json::parse(json), std::string("offline ad network ") + name, nullptr);
+    } catch (const engine::LoadError& e) {
+        engine::logError(std::string("Offline ad network: the ") + name + " is drawn without its UI: " + e.what());
+        root = &w.createObject(name);
+        if (std::string(name) == OfflineAdNetwork::HouseAdObject) {
+            root->addComponent<HouseAdScreen>();
+            w.createObject("CloseAd", root);
+        }
+    }
+    w.keepOnLoad(*root);
+    return root;
+}
+
+}  // namespace
 
 // --- interstitial ----------------------------------------------------------------------------------
 
@@ -109,7 +116,7 @@ public:
         network_.setOpenAd(shared_from_this());
         engine::World& w = network_.system().world();
         engine::GameObject* screen = buildScreen(w, kHouseAdJson, OfflineAdNetwork::HouseAdObject);
-        screen->addComponent<HouseAdScreen>().ad = weak_from_this();
+        screen->getComponent<HouseAdScreen>()->ad = weak_from_this();
         screen_ = screen;
         emit(&InterstitialAd::onAdFullScreenContentOpened);
         emit(&InterstitialAd::onAdImpressionRecorded);

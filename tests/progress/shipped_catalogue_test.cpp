@@ -1,0 +1,117 @@
+// The shipped catalogue: its invariants, the fixed ids, and the balance the stages rely on.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+#include "platform/log.h"
+#include "platform/world.h"
+#include "progress/equipment_data.h"
+#include "progress/save_player.h"
+
+namespace {
+
+std::string shippedAssets() {
+    const char* dir = std::getenv("SD_ASSETS_DIR");
+    return dir ? dir : SD_SOURCE_DIR "/assets";
+}
+
+class ShippedCatalogue : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EquipmentData::resetForTests();
+        engine::Log::instance().clear();
+        engine::WorldConfig cfg;
+        cfg.assetsDir = shippedAssets();
+        world = std::make_unique<engine::World>(std::move(cfg));
+    }
+    void TearDown() override {
+        world.reset();
+        EquipmentData::resetForTests();
+    }
+    std::unique_ptr<engine::World> world;
+};
+
+struct Slot {
+    const char* prefix;
+    TypeEquiptment type;
+    bool hasDefault;
+};
+const Slot kSlots[] = {
+    {"H", TypeEquiptment::Helm, true},           {"UB", TypeEquiptment::TopArmor, true},
+    {"LB", TypeEquiptment::LowArmor, true},      {"1H", TypeEquiptment::OneHandWeapon, true},
+    {"2H", TypeEquiptment::TwoHandWeapon, false}, {"SH", TypeEquiptment::Shield, false},
+};
+
+std::string id(const Slot& s, int n) { return std::string(s.prefix) + "000" + std::to_string(n); }
+
+TEST_F(ShippedCatalogue, MeetsItsInvariants) {
+    EXPECT_EQ(EquipmentData::checkAsset(*world), std::vector<std::string>{});
+}
+
+TEST_F(ShippedCatalogue, HoldsFiveItemsPerSlotUnderTheFixedIds) {
+    for (const Slot& s : kSlots)
+        for (int n = 1; n <= 5; ++n) {
+            const auto item = EquipmentData::GetItemWithID(id(s, n));
+            EXPECT_EQ(item.itemID, id(s, n));
+            EXPECT_EQ(item.typeEquipment, s.type) << id(s, n);
+            EXPECT_FALSE(item.itemName.empty()) << id(s, n);
+        }
+    EXPECT_FALSE(engine::Log::instance().contains("no item")) << "an id is missing";
+}
+
+TEST_F(ShippedCatalogue, PricesRiseAndBetterItemsGiveMore) {
+    for (const Slot& s : kSlots) {
+        for (int n = 1; n <= 5; ++n) {
+            const auto item = EquipmentData::GetItemWithID(id(s, n));
+            if (s.hasDefault && n == 1) {
+                EXPECT_EQ(item.price, 0) << "the default " << item.itemID << " is free";
+                continue;
+            }
+            EXPECT_GE(item.price, 50) << item.itemID;
+            EXPECT_LE(item.price, 1500) << item.itemID;
+            if (n == 1) continue;
+            const auto prev = EquipmentData::GetItemWithID(id(s, n - 1));
+            EXPECT_GT(item.price, prev.price) << item.itemID;
+            EXPECT_GT(item.hp + item.attack + item.defense + item.block, prev.hp + prev.attack + prev.defense + prev.block)
+                << item.itemID;
+            EXPECT_GE(item.hp, prev.hp) << item.itemID;
+            EXPECT_GE(item.attack, prev.attack) << item.itemID;
+            EXPECT_GE(item.defense, prev.defense) << item.itemID;
+            EXPECT_GE(item.block, prev.block) << item.itemID;
+        }
+    }
+    for (int n = 1; n <= 5; ++n) {
+        EXPECT_GT(EquipmentData::GetItemWithID(id(kSlots[5], n)).block, 0) << "shields give block points";
+        EXPECT_GT(EquipmentData::GetItemWithID(id(kSlots[4], n)).attack, EquipmentData::GetItemWithID(id(kSlots[3], n)).attack)
+            << "a two-hand weapon hits harder than the one-hand weapon of its rank";
+    }
+}
+
+TEST_F(ShippedCatalogue, DefaultsAndBestItemsSpanAboutAThreefoldRange) {
+    auto total = [](int n, bool withOptional) {
+        EquipmentData::EquipmentList sum;
+        for (const Slot& s : kSlots) {
+            if (!s.hasDefault && !withOptional) continue;
+            const auto item = EquipmentData::GetItemWithID(id(s, n));
+            sum.hp += item.hp;
+            sum.attack += item.attack;
+            sum.defense += item.defense;
+            sum.block += item.block;
+        }
+        return sum;
+    };
+    const auto start = total(1, false);
+    EXPECT_EQ(start.hp, 100);
+    EXPECT_EQ(start.attack, 10);
+    EXPECT_EQ(start.defense, 2);
+    EXPECT_EQ(start.block, 0);
+    const auto best = total(5, true);
+    auto aboutTriple = [](int best, int start) { return best >= 2.5 * start && best <= 3.5 * start; };
+    EXPECT_PRED2(aboutTriple, best.hp, start.hp);
+    EXPECT_PRED2(aboutTriple, best.attack, start.attack);
+    EXPECT_PRED2(aboutTriple, best.defense, start.defense);
+    EXPECT_GT(best.block, 0);
+}
+
+}  // namespace
