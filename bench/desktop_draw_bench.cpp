@@ -1,0 +1,186 @@
+// Drawing cost of the desktop renderer, off screen on this machine's OpenGL (llvmpipe without a
+// GPU): a battle-sized scene (floor, props, two fighters of primitive parts, a HUD of bars,
+// labels and buttons) at 1280 × 720. Reports the time per drawn frame (glFinish included, so the
+// software rasteriser's work counts), draw calls, and heap allocations per steady frame.
+#include <benchmark/benchmark.h>
+
+#ifdef SD_HAS_DESKTOP
+#include <epoxy/gl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <new>
+
+#include "backend/sdl/desktop_backend.h"
+#include "platform/log.h"
+
+// Replacing the global allocation functions with malloc/free is intended here.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace {
+std::atomic<long> g_allocations{0};
+}
+
+void* operator new(std::size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+std::string part(const std::string& name, const std::string& primitive, const std::string& pos, const std::string& size,
+                 const std::string& color) {
+    return R"({"name": ")" + name + R"(", "position": )" + pos + R"(, "components": [{"type": "MeshRenderer", "primitive": ")" +
+           primitive + R"(", "size": )" + size + R"(, "color": ")" + color + R"("}]})";
+}
+
+std::string fighter(const std::string& name, float z, float yaw, const std::string& color) {
+    std::string parts = part("Hips", "box", "[0, 0.95, 0]", "[0.45, 0.25, 0.3]", color) + "," +
+                        part("Torso", "box", "[0, 1.3, 0]", "[0.5, 0.5, 0.32]", color) + "," +
+                        part("Head", "sphere", "[0, 1.75, 0]", "[0.3, 0.32, 0.3]", "#E0C0A0") + "," +
+                        part("Helm", "capsule", "[0, 1.82, 0]", "[0.34, 0.3, 0.34]", "#909090") + "," +
+                        part("ArmL", "capsule", "[-0.35, 1.3, 0]", "[0.14, 0.6, 0.14]", color) + "," +
+                        part("ArmR", "capsule", "[0.35, 1.3, 0]", "[0.14, 0.6, 0.14]", color) + "," +
+                        part("LegL", "capsule", "[-0.13, 0.45, 0]", "[0.17, 0.85, 0.17]", "#404040") + "," +
+                        part("LegR", "capsule", "[0.13, 0.45, 0]", "[0.17, 0.85, 0.17]", "#404040") + "," +
+                        part("Sword", "box", "[0.45, 1.2, 0.5]", "[0.05, 0.06, 1.0]", "#D0D8E0") + "," +
+                        part("Hilt", "cylinder", "[0.45, 1.2, 0]", "[0.06, 0.2, 0.06]", "#6A4020") + "," +
+                        part("Shield", "cylinder", "[-0.45, 1.25, 0.1]", "[0.5, 0.06, 0.5]", "#8A6A30");
+    return R"({"name": ")" + name + R"(", "position": [0, 0, )" + std::to_string(z) + R"(], "rotation": [0, )" +
+           std::to_string(yaw) + R"(, 0], "children": [)" + parts + "]}";
+}
+
+std::string image(const std::string& name, const std::string& anchor, const std::string& pos, const std::string& size,
+                  const std::string& extra) {
+    return R"({"name": ")" + name + R"(", "rect": {"anchorMin": )" + anchor + R"(, "anchorMax": )" + anchor +
+           R"(, "anchoredPosition": )" + pos + R"(, "sizeDelta": )" + size + R"(}, "components": [)" + extra + "]}";
+}
+
+std::string battleScene() {
+    std::string props;
+    for (int i = 0; i < 8; ++i) {
+        float a = static_cast<float>(i) * 0.785f;
+        props += "," + part("Pillar" + std::to_string(i), "cylinder",
+                            "[" + std::to_string(6 * std::cos(a)) + ", 1.5, " + std::to_string(6 * std::sin(a)) + "]",
+                            "[0.8, 3, 0.8]", "#A09080");
+    }
+    std::string hud =
+        image("BarPlayerBack", "[0, 1]", "[260, -40]", "[420, 36]", R"({"type": "Image", "color": "#202020"})") + "," +
+        image("BarPlayer", "[0, 1]", "[260, -40]", "[410, 26]", R"({"type": "Image", "color": "#30C040", "fillAmount": 0.7})") + "," +
+        image("BarEnemyBack", "[1, 1]", "[-260, -40]", "[420, 36]", R"({"type": "Image", "color": "#202020"})") + "," +
+        image("BarEnemy", "[1, 1]", "[-260, -40]", "[410, 26]", R"({"type": "Image", "color": "#D03030", "fillAmount": 0.4})") + "," +
+        image("HpPlayer", "[0, 1]", "[260, -80]", "[300, 40]", R"({"type": "Text", "text": "37/45", "fontSize": 30})") + "," +
+        image("HpEnemy", "[1, 1]", "[-260, -80]", "[300, 40]", R"({"type": "Text", "text": "18/45", "fontSize": 30})") + "," +
+        image("Block", "[0, 0]", "[120, 220]", "[120, 60]", R"({"type": "Text", "text": "3", "fontSize": 40})") + "," +
+        image("EvadeLeft", "[0, 0]", "[120, 120]", "[160, 90]", R"({"type": "Image", "sprite": "button"})") + "," +
+        image("EvadeRight", "[1, 0]", "[-120, 120]", "[160, 90]", R"({"type": "Image", "sprite": "button"})") + "," +
+        image("Shield", "[1, 0]", "[-120, 240]", "[160, 90]", R"({"type": "Image", "sprite": "button_green"})") + "," +
+        image("Cover", "[0.5, 0.5]", "[0, 0]", "[1280, 720]", R"({"type": "Image", "color": "#00000000"})");
+    return std::string(R"({"objects": [
+        {"name": "Camera", "position": [0.6, 2.4, -4.5], "rotation": [14, -4, 0],
+         "components": [{"type": "Camera", "fieldOfView": 55, "backgroundColor": "#283848"}]},
+        {"name": "Floor", "components": [{"type": "MeshRenderer", "size": [30, 0.2, 30], "offset": [0, -0.1, 0],
+                                          "color": "#8A8070", "castShadows": false}]})") +
+           props + "," + fighter("@Player", -1.2f, 0, "#3050A0") + "," + fighter("@Enemy", 1.2f, 180, "#A03030") + R"(,
+        {"name": "Canvas", "components": [{"type": "Canvas", "referenceResolution": [1280, 720]}], "children": [)" +
+           hud + "]}]}";
+}
+
+class DrawFixture {
+public:
+    DrawFixture() {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        dir_ = std::filesystem::temp_directory_path() / ("sd-draw-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_ / "scenes");
+        std::filesystem::create_directories(dir_ / "ui");
+        std::ofstream(dir_ / "scenes" / "Battle.json") << battleScene();
+        for (const char* pic : {"button", "button_green"})
+            std::filesystem::copy_file(std::filesystem::path(SD_SOURCE_DIR) / "assets" / "ui" / (std::string(pic) + ".json"),
+                                       dir_ / "ui" / (std::string(pic) + ".json"), std::filesystem::copy_options::overwrite_existing);
+        engine::BackendOptions options;
+        options.offscreen = true;
+        backend_ = std::make_unique<sdl::DesktopBackend>(options);
+        std::string error;
+        if (!backend_->open(error)) {
+            error_ = error;
+            return;
+        }
+        engine::WorldConfig cfg;
+        cfg.assetsDir = dir_.string();
+        world_ = std::make_unique<engine::World>(std::move(cfg));
+        backend_->attach(*world_);
+        if (!world_->loadSceneNow("Battle")) error_ = "the bench scene does not load";
+        for (int i = 0; i < 3 && error_.empty(); ++i) backend_->frame(*world_);  // warm caches
+    }
+    ~DrawFixture() {
+        if (world_) backend_->detach(*world_);
+        world_.reset();
+        backend_.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    sdl::DesktopBackend& backend() { return *backend_; }
+    engine::World& world() { return *world_; }
+    const std::string& error() const { return error_; }
+
+private:
+    std::filesystem::path dir_;
+    std::unique_ptr<sdl::DesktopBackend> backend_;
+    std::unique_ptr<engine::World> world_;
+    std::string error_;
+};
+
+void BM_DrawBattleFrame(benchmark::State& state) {
+    DrawFixture f;
+    if (!f.error().empty()) {
+        state.SkipWithError(f.error().c_str());
+        return;
+    }
+    long allocations = 0;
+    for (auto _ : state) {
+        long before = g_allocations.load();
+        f.backend().draw(f.world());
+        glFinish();
+        allocations += g_allocations.load() - before;
+    }
+    const auto& s = f.backend().lastFrameStats();
+    state.counters["draw_calls"] = s.drawCalls;
+    state.counters["meshes"] = s.meshes;
+    state.counters["ui_quads"] = s.uiQuads;
+    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    if (allocations > 0) state.SkipWithError("a steady frame allocated");
+}
+BENCHMARK(BM_DrawBattleFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A whole desktop frame: events, the world's step, drawing, presenting.
+void BM_DesktopFrame(benchmark::State& state) {
+    DrawFixture f;
+    if (!f.error().empty()) {
+        state.SkipWithError(f.error().c_str());
+        return;
+    }
+    long allocations = 0;
+    for (auto _ : state) {
+        long before = g_allocations.load();
+        f.backend().frame(f.world());
+        glFinish();
+        allocations += g_allocations.load() - before;
+    }
+    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    if (allocations > 0) state.SkipWithError("a steady frame allocated");
+}
+BENCHMARK(BM_DesktopFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+#endif
+
+BENCHMARK_MAIN();
