@@ -88,9 +88,10 @@ bool DesktopBackend::open(std::string& error) {
         return false;
     }
     SDL_GL_MakeCurrent(window_, context_);
-    // Vsync paces a window; fixed-step runs go as fast as they can.
-    if (!fixedStep_ && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+    // Vsync paces a window (adaptive where the driver has it); fixed-step runs go as fast as
+    // they can.
     if (fixedStep_) SDL_GL_SetSwapInterval(0);
+    else vsync_ = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
 
     const char* fontSetting = std::getenv("SD_FONT");
     std::string fontPath = fontSetting && *fontSetting ? fontSetting : kDefaultFontPath;
@@ -179,6 +180,13 @@ bool DesktopBackend::frame(engine::World& world) {
         return false;
     }
     SDL_GL_SwapWindow(window_);
+    // Without vsync a window would spin as fast as it can: wait out the rest of the frame.
+    if (!fixedStep_ && !vsync_) {
+        double frameSeconds = static_cast<double>(SDL_GetPerformanceCounter() - lastCounter_) /
+                              static_cast<double>(SDL_GetPerformanceFrequency());
+        double rest = world.fixedDelta() - frameSeconds;
+        if (rest > 0.001) SDL_Delay(static_cast<Uint32>(rest * 1000));
+    }
     return !world.application().quitRequested();
 }
 
