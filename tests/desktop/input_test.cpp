@@ -212,6 +212,23 @@ TEST_F(SdlPointer, KeysAreHeldByName) {
     EXPECT_TRUE(PointerRecorder::frames.back().escape);
 }
 
+TEST_F(SdlPointer, ResizingTheWindowRescalesTheScreenAndTheCloseButtonEndsTheRun) {
+    frame({});
+    EXPECT_EQ(world->input().screenSize(), engine::Vec2(kWidth, kHeight));
+    SDL_SetWindowSize(backend->window(), 640, 360);
+    frame({});
+    EXPECT_EQ(world->input().screenSize(), engine::Vec2(640, 360));
+    // The button covers the lower left quarter of whatever size the screen has.
+    engine::ScreenRect r = world->system<engine::UiSystem>().screenRect(*world->find("Canvas/Tap"));
+    EXPECT_FLOAT_EQ(r.width, 320);
+    EXPECT_FLOAT_EQ(r.height, 180);
+
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_FALSE(backend->frame(*world)) << "the window's close button ends the run";
+}
+
 TEST(SdlInputScaling, HighDpiWindowsReportDrawablePixelsWithYUp) {
     // A 640 × 360 window drawn at 1280 × 720 pixels.
     sdl::SdlInput input;
