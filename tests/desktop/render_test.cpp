@@ -217,6 +217,25 @@ TEST_F(RenderFixture, ImageFillAmountAndPicture) {
     EXPECT_TRUE(near(f.at(404, 104), {0, 0, 0}, 2)) << "the picture's transparent corner shows what is behind";
 }
 
+TEST_F(RenderFixture, PicturesShownLargerThanTheirPixelsKeepSharpEdges) {
+    // A 16 px picture of a disc, shown at 256 px: stretching its pixels would smear each edge
+    // over some 16 px; drawn again from its shapes the edge stays a pixel or two wide.
+    assets.write("ui/tiny.json", R"({"size": [16, 16], "color": "#00000000",
+        "shapes": [{"shape": "circle", "center": [8, 8], "radius": 6, "color": "#FF0000"}]})");
+    start(std::string(R"({"objects": [{"name": "Camera", "components": [{"type": "Camera", "backgroundColor": "#000000"}]},)") +
+          canvasWith(R"({"name": "Big", "rect": {"anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
+              "anchoredPosition": [100, 50], "sizeDelta": [256, 256]}, "components": [{"type": "Image", "sprite": "tiny"}]})") +
+          "]}");
+    Frame f = grab();
+    int blurred = 0;
+    for (int x = 100; x < 356; ++x) {
+        int r = f.at(x, 178).r;
+        blurred += r > 30 && r < 225;
+    }
+    EXPECT_TRUE(near(f.at(228, 178), {255, 0, 0}, 2));
+    EXPECT_LE(blurred, 6) << "pixels part-way between the disc and the background along its middle row";
+}
+
 }  // namespace
 #else
 TEST(DesktopRendering, NeedsTheDesktopBackend) { GTEST_SKIP() << "built without SD_DESKTOP"; }

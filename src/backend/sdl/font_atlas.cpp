@@ -13,6 +13,7 @@ namespace {
 
 constexpr float kBakeSize = 48;  // pixel height the atlas is baked at; drawn sizes scale from it
 constexpr int kAtlasSize = 1024;
+constexpr int kGlyphPadding = 4;
 
 // Basic Latin, Latin-1, and a few punctuation marks that labels use.
 struct Range {
@@ -88,7 +89,8 @@ bool FontAtlas::load(const std::string& fontPath, std::string& error) {
 
     std::vector<uint8_t> pixels(static_cast<size_t>(kAtlasSize) * kAtlasSize);
     stbtt_pack_context pack;
-    if (!stbtt_PackBegin(&pack, pixels.data(), kAtlasSize, kAtlasSize, 0, 1, nullptr)) {
+    // Four pixels between glyphs keep the atlas's first two mipmap levels free of bleeding.
+    if (!stbtt_PackBegin(&pack, pixels.data(), kAtlasSize, kAtlasSize, 0, kGlyphPadding, nullptr)) {
         error = "cannot start the glyph atlas";
         return false;
     }

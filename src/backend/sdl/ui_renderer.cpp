@@ -3,10 +3,10 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "backend/sdl/gl_util.h"
 #include "platform/log.h"
-#include "platform/picture.h"
 
 namespace sdl {
 
@@ -36,18 +36,26 @@ void main() {
 }
 )";
 
-GLuint makeTexture(int width, int height, const uint8_t* rgba) {
-    GLuint t = 0;
-    glGenTextures(1, &t);
+// Uploads RGBA pixels into `t` (made when 0). Mipmaps keep pictures and small labels smooth
+// when drawn smaller than their pixels; `maxLevel` limits them (the glyph atlas's padding
+// covers only the first levels).
+GLuint uploadTexture(GLuint t, int width, int height, const uint8_t* rgba, int maxLevel = 1000) {
+    if (!t) glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_2D, t);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, maxLevel);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     return t;
 }
+
+// A picture is drawn again from its shapes once it shows this much larger than its texture.
+constexpr float kRedrawGrowth = 1.5f;
+constexpr int kMaxPictureSide = 2048;
 
 // The outermost canvas above `o`, whose scale sets the size of its labels.
 const engine::Canvas* rootCanvas(const engine::GameObject& o) {
@@ -77,12 +85,12 @@ bool UiRenderer::init(const FontAtlas& font, std::string& error) {
     glUseProgram(program_);
     glUniform1i(glGetUniformLocation(program_, "uTexture"), 0);
     const uint8_t white[4] = {255, 255, 255, 255};
-    white_ = makeTexture(1, 1, white);
+    white_ = uploadTexture(0, 1, 1, white);
     if (font.loaded()) {
         // White glyphs whose alpha is the coverage, so labels tint like any image.
         std::vector<uint8_t> rgba(font.coverage().size() * 4, 255);
         for (size_t i = 0; i < font.coverage().size(); ++i) rgba[i * 4 + 3] = font.coverage()[i];
-        fontTexture_ = makeTexture(font.width(), font.height(), rgba.data());
+        fontTexture_ = uploadTexture(0, font.width(), font.height(), rgba.data(), 2);
     }
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
@@ -105,32 +113,47 @@ void UiRenderer::begin(int width, int height) {
     batches_.clear();
 }
 
-const UiRenderer::PictureTexture& UiRenderer::picture(std::string_view name) {
+void UiRenderer::rasterize(PictureTexture& p, int width, int height) {
+    engine::rasterizePicture(p.data, width, height, pixels_);
+    p.texture = uploadTexture(p.texture, width, height, pixels_.data());
+    p.width = width;
+    p.height = height;
+}
+
+const UiRenderer::PictureTexture& UiRenderer::picture(std::string_view name, float drawnWidth, float drawnHeight) {
     auto it = pictures_.find(name);
-    if (it != pictures_.end()) return it->second;
-    PictureTexture p;
-    try {
-        engine::Picture pic = engine::loadPicture(assetsDir_, name);
-        if (pic.isPng) {
-            int w = 0, h = 0, channels = 0;
-            stbi_set_flip_vertically_on_load_thread(1);  // GL's rows run bottom-up
-            unsigned char* pixels = stbi_load(pic.file.c_str(), &w, &h, &channels, 4);
-            if (!pixels) throw engine::LoadError(pic.file + ": " + stbi_failure_reason());
-            p.texture = makeTexture(w, h, pixels);
-            stbi_image_free(pixels);
-        } else {
-            std::vector<uint8_t> rgba;
-            engine::rasterizePicture(pic, pic.width, pic.height, rgba);
-            p.texture = makeTexture(pic.width, pic.height, rgba.data());
+    if (it == pictures_.end()) {
+        PictureTexture p;
+        try {
+            p.data = engine::loadPicture(assetsDir_, name);
+            if (p.data.isPng) {
+                int w = 0, h = 0, channels = 0;
+                stbi_set_flip_vertically_on_load_thread(1);  // GL's rows run bottom-up
+                unsigned char* pixels = stbi_load(p.data.file.c_str(), &w, &h, &channels, 4);
+                if (!pixels) throw engine::LoadError(p.data.file + ": " + stbi_failure_reason());
+                p.texture = uploadTexture(0, w, h, pixels);
+                p.width = w;
+                p.height = h;
+                stbi_image_free(pixels);
+            } else {
+                p.shapes = true;
+                rasterize(p, p.data.width, p.data.height);
+            }
+        } catch (const std::exception& e) {
+            // Once per picture: it then draws as a plain rectangle of the image's colour.
+            engine::logError(std::string("cannot draw the picture \"") + std::string(name) + "\": " + e.what());
         }
-        p.label = pic.label;
-        p.labelColor = pic.labelColor;
-        p.labelHeight = pic.labelHeight;
-    } catch (const std::exception& e) {
-        // Once per picture: it then draws as a plain rectangle of the image's colour.
-        engine::logError(std::string("cannot draw the picture \"") + std::string(name) + "\": " + e.what());
+        it = pictures_.emplace(std::string(name), std::move(p)).first;
     }
-    return pictures_.emplace(std::string(name), std::move(p)).first->second;
+    PictureTexture& p = it->second;
+    if (p.shapes && p.texture &&
+        (drawnWidth > static_cast<float>(p.width) * kRedrawGrowth || drawnHeight > static_cast<float>(p.height) * kRedrawGrowth)) {
+        // At the drawn size the edges are sampled where they show: sharp, not blurred by stretching.
+        auto grown = [](float drawn, int current) { return std::max(current, std::min(static_cast<int>(std::ceil(drawn)), kMaxPictureSide)); };
+        int w = grown(drawnWidth, p.width), h = grown(drawnHeight, p.height);
+        if (w > p.width || h > p.height) rasterize(p, w, h);
+    }
+    return p;
 }
 
 void UiRenderer::quad(GLuint texture, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, engine::Color c) {
@@ -148,16 +171,16 @@ void UiRenderer::rect(const engine::ScreenRect& r, engine::Color color, std::str
     GLuint texture = white_;
     const PictureTexture* pic = nullptr;
     if (!pictureName.empty()) {
-        pic = &picture(pictureName);
+        pic = &picture(pictureName, r.width, r.height);
         if (pic->texture) texture = pic->texture;
     }
     quad(texture, r.x, r.y, r.x + r.width, r.y + r.height, 0, 0, 1, 1, color);
-    if (pic && !pic->label.empty()) {
-        engine::Color lc = pic->labelColor;
+    if (pic && !pic->data.label.empty()) {
+        engine::Color lc = pic->data.labelColor;
         lc.a *= color.a;
         // The label's cap height is a share of the drawn height; cap height grows linearly with size.
-        float pixelSize = pic->labelHeight * r.height / std::max(font_->capHeight(1), 1e-6f);
-        text(pic->label, pixelSize, r, engine::TextAlign::MiddleCenter, lc, false);
+        float pixelSize = pic->data.labelHeight * r.height / std::max(font_->capHeight(1), 1e-6f);
+        text(pic->data.label, pixelSize, r, engine::TextAlign::MiddleCenter, lc, false);
     }
 }
 
@@ -183,7 +206,7 @@ void UiRenderer::queueWorld(engine::World& world) {
                 // Horizontal fill from the left: the picture is cut, not squeezed.
                 GLuint texture = white_;
                 if (!image->sprite.name.empty())
-                    if (GLuint t = picture(image->sprite.name).texture) texture = t;
+                    if (GLuint t = picture(image->sprite.name, r.width, r.height).texture) texture = t;
                 quad(texture, r.x, r.y, r.x + r.width * fill, r.y + r.height, 0, 0, fill, 1, image->color);
             }
         }

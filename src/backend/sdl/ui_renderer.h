@@ -11,6 +11,7 @@
 
 #include "backend/sdl/font_atlas.h"
 #include "backend/sdl/scene_renderer.h"
+#include "platform/picture.h"
 #include "platform/ui.h"
 
 namespace sdl {
@@ -50,11 +51,14 @@ private:
     };
     struct PictureTexture {
         GLuint texture = 0;  // 0: the picture could not be loaded (drawn as plain colour)
-        std::string label;
-        engine::Color labelColor;
-        float labelHeight = 0.5f;
+        bool shapes = false; // drawn from shapes (may be drawn again at a larger size), not a PNG
+        engine::Picture data;
+        int width = 0, height = 0;  // of the texture
     };
-    const PictureTexture& picture(std::string_view name);
+    /// The picture's texture, drawn again from its shapes when it is shown much larger than its
+    /// texture, so corners and borders stay sharp.
+    const PictureTexture& picture(std::string_view name, float drawnWidth = 0, float drawnHeight = 0);
+    void rasterize(PictureTexture& p, int width, int height);
     void quad(GLuint texture, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, engine::Color c);
 
     GLuint program_ = 0, vao_ = 0, vbo_ = 0, white_ = 0, fontTexture_ = 0;
@@ -67,6 +71,7 @@ private:
     std::vector<Batch> batches_;
     std::vector<GlyphQuad> glyphs_;
     std::vector<engine::GameObject*> drawList_;
+    std::vector<uint8_t> pixels_;  // scratch of rasterize
     struct NameHash {  // lets the per-frame look-up take a string_view without a copy
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
