@@ -10,6 +10,7 @@
 
 #include "backend/sdl/desktop_backend.h"
 #include "backend/sdl/screenshot.h"
+#include "platform/mesh.h"
 #include "platform/ui.h"
 
 namespace {
@@ -109,6 +110,19 @@ TEST_F(RenderFixture, SceneAndUiImageOfKnownColourInItsRect) {
 
     EXPECT_GE(backend->lastFrameStats().meshes, 2);
     EXPECT_GE(backend->lastFrameStats().drawCalls, 4);  // floor, crate, crate's shadow, UI
+
+    // The crate's shadow: without it, some floor pixels get lighter and none darker.
+    world->find("Crate")->getComponent<engine::MeshRenderer>()->castShadows = false;
+    Frame unshadowed = grab();
+    int lighter = 0, darker = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            int before = f.at(x, y).g, after = unshadowed.at(x, y).g;
+            lighter += after > before + 10;
+            darker += after < before - 10;
+        }
+    EXPECT_GT(lighter, 300) << "the shadow covers a patch of floor";
+    EXPECT_EQ(darker, 0);
 }
 
 TEST_F(RenderFixture, WritesAPngOfTheFrame) {

@@ -48,7 +48,9 @@ void main() {
 // The sun: from above, behind the camera's usual place and to its left.
 const Vec3 kLightDir = glm::normalize(Vec3(0.35f, -0.9f, 0.6f));
 constexpr float kShadowAlpha = 0.35f;
-constexpr float kShadowLift = 0.005f;  // above the ground, so the shadow wins the depth test
+// Shadows lie this far above the ground: over the floor and over flat markings on it (rings,
+// lines) thinner than this, which would otherwise hide them.
+constexpr float kShadowLift = 0.02f;
 
 // Flattens points onto the plane y = kShadowLift along the light's direction.
 glm::mat4 planarShadow() {
@@ -222,12 +224,15 @@ void SceneRenderer::draw(engine::World& world, int width, int height, FrameStats
         glStencilFunc(GL_EQUAL, 0, 0xFF);
         glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
     }
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1, -1);
     glUniform1f(uUnlit_, 1);
     glUniform4f(uColor_, 0, 0, 0, kShadowAlpha);
     for (const Item& item : opaque_)
         if (item.mesh->castShadows) drawItem(item, viewProj, true);
     for (const Item& item : transparent_)
         if (item.mesh->castShadows) drawItem(item, viewProj, true);
+    glDisable(GL_POLYGON_OFFSET_FILL);
     glDisable(GL_STENCIL_TEST);
 
     // See-through meshes, far to near, lit but not writing depth.
