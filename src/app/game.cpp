@@ -193,7 +193,9 @@ int runGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         }
         if (!backend) {
             if (!o.headless && !o.quiet)
-                out << "sword-duel: this build has no window, so it runs the headless runner" << std::endl;
+                out << (desktop ? "sword-duel: no window could be opened (see the log), so it runs the headless runner"
+                                : "sword-duel: this build has no window, so it runs the headless runner")
+                    << std::endl;
             backend = std::make_unique<headless::HeadlessBackend>(backendOptions);
         }
         bool isHeadless = std::string_view(backend->name()) == "headless";
