@@ -91,7 +91,10 @@ bool DesktopBackend::open(std::string& error) {
     // Vsync paces a window (adaptive where the driver has it); fixed-step runs go as fast as
     // they can.
     if (fixedStep_) SDL_GL_SetSwapInterval(0);
-    else vsync_ = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
+    else if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+    SDL_DisplayMode mode;
+    int refresh = SDL_GetCurrentDisplayMode(std::max(SDL_GetWindowDisplayIndex(window_), 0), &mode) == 0 ? mode.refresh_rate : 0;
+    minFrameSeconds_ = 1.0 / (refresh > 0 ? refresh : std::max(options_.fps, 1));
 
     const char* fontSetting = std::getenv("SD_FONT");
     std::string fontPath = fontSetting && *fontSetting ? fontSetting : kDefaultFontPath;
@@ -180,12 +183,13 @@ bool DesktopBackend::frame(engine::World& world) {
         return false;
     }
     SDL_GL_SwapWindow(window_);
-    // Without vsync a window would spin as fast as it can: wait out the rest of the frame.
-    if (!fixedStep_ && !vsync_) {
+    // A driver without vsync (or one that accepts it and does not wait) would spin as fast as it
+    // can: wait out the rest of a display refresh. With working vsync the rest is about 0.
+    if (!fixedStep_) {
         double frameSeconds = static_cast<double>(SDL_GetPerformanceCounter() - lastCounter_) /
                               static_cast<double>(SDL_GetPerformanceFrequency());
-        double rest = world.fixedDelta() - frameSeconds;
-        if (rest > 0.001) SDL_Delay(static_cast<Uint32>(rest * 1000));
+        double rest = minFrameSeconds_ - frameSeconds;
+        if (rest > 0.002) SDL_Delay(static_cast<Uint32>((rest - 0.001) * 1000));
     }
     return !world.application().quitRequested();
 }

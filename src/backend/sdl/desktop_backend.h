@@ -75,7 +75,7 @@ private:
     engine::BackendOptions options_;
     bool offscreen_ = false;
     bool fixedStep_ = false;
-    bool vsync_ = false;
+    double minFrameSeconds_ = 1.0 / 60;  // a display refresh: the shortest real-time frame
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     int drawableWidth_ = 0, drawableHeight_ = 0;
