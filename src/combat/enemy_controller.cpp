@@ -1,0 +1,196 @@
+#include "combat/enemy_controller.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "combat/battle_calls.h"
+#include "combat/controller.h"
+#include "combat/game_manager.h"
+#include "platform/log.h"
+#include "platform/particles.h"
+#include "presentation/effect_manager.h"
+#include "progress/equipment.h"
+
+void EnemyController::describe(engine::TypeBuilder<EnemyController>& t) {
+    t.field("findPlayerName", &EnemyController::findPlayerName)
+        .field("speedStartAnimationAttack", &EnemyController::speedStartAnimationAttack)
+        .field("minDeleyAttack", &EnemyController::minDeleyAttack)
+        .field("maxDeleyAttack", &EnemyController::maxDeleyAttack)
+        .field("stuntDuration", &EnemyController::stuntDuration)
+        .field("pointDamageEffect", &EnemyController::pointDamageEffect)
+        .field("speedAnimation", &EnemyController::speedAnimation)
+        .state("status", &EnemyController::status)
+        .state("isBrakeAction", &EnemyController::isBrakeAction)
+        .state("playerControl", &EnemyController::playerControl)
+        .state("directionAttack", &EnemyController::directionAttack)
+        .state("deleyBlockToNormal", &EnemyController::deleyBlockToNormal);
+}
+SD_REGISTER_COMPONENT(EnemyController);
+
+void EnemyController::start() {
+    animator = getComponent<engine::Animator>();
+    stat = getComponent<Status>();
+    if (!animator || !stat) {
+        engine::logError("EnemyController on \"" + gameObject().path() + "\" needs an Animator and a Status");
+        return;
+    }
+    startRoutine(FindPlayer());
+}
+
+void EnemyController::update() {
+    if (!animator || !stat) return;
+    UpdateSpeedAnimation();
+    CheckDeadStat();
+}
+
+void EnemyController::UpdateSpeedAnimation() { animator->speed = speedAnimation * battle::timeScale(); }
+
+void EnemyController::CheckDeadStat() {
+    if (stat->currentHp > 0 || status == StatusState::Dead) return;
+    stopAllRoutines();  // the attack loop, the ramps and the guard, brake and stun timers
+    status = StatusState::Dead;
+    animator->SetBool("IsDead", true);
+    AnimationDirection::Instance().PlayDeadAnimation(*animator);
+    stat->currentHp = 0;
+}
+
+engine::Routine EnemyController::FindPlayer() {
+    for (;;) {
+        if (playerControl) {
+            startRoutine(RandomDirectionAttack());
+            co_return;
+        }
+        if (engine::GameObject* o = world().find(findPlayerName)) playerControl = o->getComponent<Controller>();
+        co_await engine::nextFrame();
+    }
+}
+
+engine::Routine EnemyController::RandomDirectionAttack() {
+    const float delay = world().random().range(minDeleyAttack, maxDeleyAttack);
+    char digits[48];
+    auto end = std::to_chars(digits, digits + sizeof digits, delay, std::chars_format::fixed).ptr;
+    engine::log("Deley Attack : " + std::string(digits, end));
+    co_await engine::seconds(delay);
+
+    while (!animator->IsName("Idle") || animator->GetBool("IsBlock")) co_await engine::nextFrame();
+
+    const auto direction = static_cast<DirectionTouch>(world().random().range(1, 9));
+    directionAttack = direction;
+    Controller* player = playerControl.get();
+    const bool playerStanding =
+        player && player->equipment && player->equipment->status && player->equipment->status->currentHp >= 1;
+    if (playerStanding) Attack(direction);
+    // The next pause counts from this attack's start; a stun restarts the loop when it ends.
+    if (status != StatusState::Stunt) startRoutine(RandomDirectionAttack());
+}
+
+void EnemyController::Attack(DirectionTouch direction) {
+    speedAnimation = speedStartAnimationAttack * battle::timeScale();
+    AnimationDirection::Instance().PlayAttackAnimation(*animator, direction);
+    startRoutine(IncreaseAnimateSpeed());
+}
+
+engine::Routine EnemyController::IncreaseAnimateSpeed() {
+    const float power = 0.1f;
+    while (speedAnimation < 1.0f) {
+        speedAnimation += power * (world().time().deltaTime * battle::timeScale());
+        co_await engine::nextFrame();
+    }
+}
+
+engine::Routine EnemyController::WaitBrakeToStuntState(float duration) {
+    status = StatusState::Brake;
+    co_await engine::seconds(duration);
+    status = StatusState::Stunt;
+    startRoutine(WaitStuntToNomalState(stuntDuration));
+}
+
+engine::Routine EnemyController::WaitStuntToNomalState(float duration) {
+    status = StatusState::Stunt;
+    co_await engine::seconds(duration);
+    status = StatusState::Normal;
+    startRoutine(RandomDirectionAttack());
+}
+
+engine::Routine EnemyController::WaitBlockToNormalState(float duration) {
+    deleyBlockToNormal = 0;
+    while (deleyBlockToNormal < duration) {
+        deleyBlockToNormal += world().time().deltaTime;
+        co_await engine::nextFrame();
+    }
+    status = StatusState::Normal;
+    if (GameManager::instance) GameManager::instance->isBulletTime = false;
+    speedAnimation = 1.0f;
+    animator->SetBool("IsBlock", false);
+}
+
+void EnemyController::SpawnEffectDamage(DirectionTouch direction) {
+    engine::log("Spawn Effect!!");
+    if (!EffectManager::instance) return;
+    engine::GameObject* point = pointDamageEffect ? pointDamageEffect.get() : &gameObject();
+    engine::GameObject* copy =
+        EffectManager::instance->PlayingEffect("SwipeEffect", point->position(), point->rotation(), &gameObject());
+    if (!copy) return;
+    float startRotation = 0;
+    bool turn = true;
+    switch (direction) {
+    case DirectionTouch::Up:
+    case DirectionTouch::Down: startRotation = 180; break;
+    case DirectionTouch::Left:
+    case DirectionTouch::Right: startRotation = 0; break;
+    case DirectionTouch::Up_Left:
+    case DirectionTouch::Down_Right: startRotation = 45; break;
+    case DirectionTouch::Up_Right:
+    case DirectionTouch::Down_Left: startRotation = -45; break;
+    default: turn = false; break;  // Null keeps the effect's own rotation
+    }
+    if (turn && !copy->children().empty())
+        if (auto* particles = copy->children().front()->getComponent<engine::ParticleSystem>())
+            particles->startRotation = startRotation;
+    world().destroy(*copy, 1.0f);
+}
+
+void EnemyController::GetDamage(DirectionTouch direction, int damage) {
+    if (!animator || !stat) return;
+    SpawnEffectDamage(direction);
+    switch (status) {
+    case StatusState::Stunt: {
+        battle::playSound("Sword Hit Body", 1.0f);
+        directionAttack = DirectionTouch::Null;
+        speedAnimation = battle::timeScale();
+        AnimationDirection::Instance().PlayDamageAnimation(*animator, direction);
+        // A stunned guard keeps a quarter of the defence (integer division, toward zero).
+        const int dealt = std::max(damage - stat->defense / 4, 1);
+        stat->currentHp -= dealt;
+        ShowDamage(dealt);
+        break;
+    }
+    case StatusState::Normal:
+        battle::playSound("Sword Hit Body", 1.0f);
+        if (animator->IsName("Idle")) {
+            status = StatusState::Block;
+            startRoutine(WaitBlockToNormalState(4.0f));
+            BlockReaction();
+        } else {
+            // Caught mid-action: the blow goes through, the animation plays on.
+            const int dealt = std::max(damage - stat->defense, 1);
+            stat->currentHp -= dealt;
+            ShowDamage(dealt);
+        }
+        break;
+    case StatusState::Block: BlockReaction(); break;
+    default: break;  // Brake and Dead: the spark only
+    }
+}
+
+void EnemyController::BlockReaction() {
+    battle::playSound("Sword Hit Block", 1.0f);
+    directionAttack = DirectionTouch::Null;
+    deleyBlockToNormal = 0;
+    speedAnimation = battle::timeScale();
+    animator->SetBool("IsBlock", true);
+    animator->Play("BlockDamage");
+    if (Controller* player = playerControl.get()) player->GetBlock(player->directionAttack);
+}
+
+void EnemyController::ShowDamage(int dealt) { battle::showDamageNumber("TextDamageEnemy", dealt); }

@@ -1,0 +1,100 @@
+#include "combat/send_message_with_animation.h"
+
+#include "combat/battle_calls.h"
+#include "combat/controller.h"
+#include "combat/enemy_controller.h"
+#include "platform/log.h"
+#include "progress/equipment.h"
+
+void SendMessageWithAnimation::describe(engine::TypeBuilder<SendMessageWithAnimation>& t) {
+    t.state("isParry", &SendMessageWithAnimation::isParry)
+        .op("CanBrakeAction", &SendMessageWithAnimation::CanBrakeAction)
+        .op("CancelBrakeAction", &SendMessageWithAnimation::CancelBrakeAction)
+        .op("SendDamageToTarget", &SendMessageWithAnimation::SendDamageToTarget)
+        .op("PlayerCanSwipe", &SendMessageWithAnimation::PlayerCanSwipe)
+        .op("PlaySound", &SendMessageWithAnimation::PlaySound)
+        .op("PlayerBrakeAction", &SendMessageWithAnimation::PlayerBrakeAction);
+}
+SD_REGISTER_COMPONENT(SendMessageWithAnimation);
+
+void SendMessageWithAnimation::start() {
+    enemyControl = getComponent<EnemyController>();
+    playerControl = getComponent<Controller>();
+}
+
+void SendMessageWithAnimation::CanBrakeAction() {
+    if (enemyControl) enemyControl->isBrakeAction = true;
+}
+
+void SendMessageWithAnimation::CancelBrakeAction() {
+    if (enemyControl) enemyControl->isBrakeAction = false;
+}
+
+void SendMessageWithAnimation::SendDamageToTarget() {
+    if (enemyControl) {
+        if (isParry) {
+            isParry = false;
+        } else if (Controller* player = enemyControl->playerControl.get(); player && enemyControl->stat) {
+            player->GetDamage(enemyControl->directionAttack, enemyControl->stat->attack);
+        }
+    }
+    if (playerControl) {
+        EnemyController* enemy = playerControl->enemyControl.get();
+        Equipment* equipment = playerControl->equipment.get();
+        if (enemy && equipment && equipment->status)
+            enemy->GetDamage(playerControl->directionAttack, equipment->status->attack);
+    }
+}
+
+void SendMessageWithAnimation::PlayerCanSwipe() {
+    if (playerControl) playerControl->isActiveGetDirection = true;
+}
+
+void SendMessageWithAnimation::PlaySound(std::string name) { battle::playSound(name, 1.0f); }
+
+bool SendMessageWithAnimation::IsParry(DirectionTouch playerDirectionAttack, DirectionTouch enemyDirectionAttack) {
+    using D = DirectionTouch;
+    switch (playerDirectionAttack) {
+    case D::Up:
+        if (enemyDirectionAttack != D::Down) return false;
+        engine::log("Parry Effect");
+        return true;
+    case D::Down: return enemyDirectionAttack == D::Up;
+    case D::Left: return enemyDirectionAttack == D::Left;
+    case D::Right: return enemyDirectionAttack == D::Right;
+    case D::Up_Left: return enemyDirectionAttack == D::Down_Left;
+    case D::Down_Left: return enemyDirectionAttack == D::Up_Left;
+    case D::Up_Right: return enemyDirectionAttack == D::Down_Right;
+    case D::Down_Right: return enemyDirectionAttack == D::Up_Right;
+    default: return false;
+    }
+}
+
+void SendMessageWithAnimation::PlayerBrakeAction() {
+    if (!playerControl) return;
+    Controller& player = *playerControl;
+    EnemyController* enemy = player.enemyControl.get();
+    if (!enemy || !enemy->isBrakeAction) return;  // the window is closed
+    if (!IsParry(player.directionAttack, enemy->directionAttack)) return;
+    engine::log("Parry");
+    isParry = true;
+    ++player.countParry;
+    battle::playSound("Sword Hit Block", 1.0f);
+    if (player.countParry >= player.amountPerfectParry) {
+        // The perfect parry: the same brake, bullet time and stun as the perfect dodge and block.
+        player.isBrakeAction = true;
+        battle::bulletTime(2.0f);
+        player.startRoutine(player.WaitCancelBrakeAction(2.0f));
+        enemy->stopAllRoutines();
+        enemy->startRoutine(enemy->WaitBrakeToStuntState(2.0f));
+        if (enemy->animator) AnimationDirection::Instance().PlayReflectAnimation(*enemy->animator, enemy->directionAttack);
+        enemy->isBrakeAction = false;
+        player.countParry = 0;
+        enemy->directionAttack = DirectionTouch::Null;
+        battle::spawnAtOrigin("TextPerfectParry");
+    } else {
+        battle::bulletTime(1.0f);
+        if (enemy->animator) AnimationDirection::Instance().PlayReflectAnimation(*enemy->animator, enemy->directionAttack);
+        enemy->directionAttack = DirectionTouch::Null;
+    }
+}

@@ -1,0 +1,66 @@
+#pragma once
+// A small battle for the fighter tests: the battle manager spawns the real fighter templates
+// under "@Player" and "@Enemy", with the effect and sound registries, the camera and the
+// defence buttons beside it, on the shipped assets.
+#include <memory>
+#include <string>
+
+#include "combat/controller.h"
+#include "combat/enemy_controller.h"
+#include "combat/game_manager.h"
+#include "combat/input_manager.h"
+#include "platform/animation.h"
+#include "platform/world.h"
+
+namespace combattest {
+
+struct DuelOptions {
+    std::string enemyTemplate = "Enemy1";
+    /// The enemy's pause before each attack (min = max); endless by default, so that a test
+    /// delivers every blow itself. Negative: the template's own pauses.
+    float attackPause = 1e6f;
+};
+
+class Duel {
+public:
+    explicit Duel(DuelOptions options = {});
+    ~Duel();
+
+    void frames(int n);
+    /// Steps frames until `seconds` of engine time have passed.
+    void seconds(double seconds);
+    /// Steps frames until `done()` holds; the frames taken, or -1 after `maxFrames`.
+    template <class F> int framesUntil(F done, int maxFrames) {
+        for (int i = 1; i <= maxFrames; ++i) {
+            world->step();
+            if (done()) return i;
+        }
+        return -1;
+    }
+    /// Plays `state` on the animator and steps one frame so that it is current.
+    void enter(engine::Animator& animator, const char* state);
+    /// A swipe on the primary pointer: press, then move by (dx, dy) pixels on the next frame.
+    void swipe(float dx, float dy);
+
+    /// The text of the first active object named `effect`, or "(none)".
+    std::string effectText(const char* effect) const;
+    int countActive(const char* name) const;
+
+    std::unique_ptr<engine::World> world;
+    GameManager* manager = nullptr;
+    InputManager* buttons = nullptr;
+    Controller* player = nullptr;
+    EnemyController* enemy = nullptr;
+    Status* playerStats = nullptr;
+    Status* enemyStats = nullptr;
+    engine::Animator* playerAnimator = nullptr;
+    engine::Animator* enemyAnimator = nullptr;
+};
+
+/// The directions 1..8 and Null.
+inline constexpr DirectionTouch kAllDirections[] = {
+    DirectionTouch::Null,    DirectionTouch::Up,       DirectionTouch::Down,      DirectionTouch::Left,
+    DirectionTouch::Right,   DirectionTouch::Up_Left,  DirectionTouch::Up_Right,  DirectionTouch::Down_Left,
+    DirectionTouch::Down_Right};
+
+}  // namespace combattest

@@ -1,0 +1,137 @@
+// Whole duels against every enemy, fought by a bot that reacts like a person: it sees the
+// enemy's wind-up, waits a human reaction time, then parries with a swipe or evades with a
+// button, and strikes while the enemy is stunned. It must win without taking a blow.
+#include <gtest/gtest.h>
+
+#include "duel_fixture.h"
+#include "platform/log.h"
+
+namespace {
+
+using combattest::Duel;
+using D = DirectionTouch;
+
+constexpr double kReaction = 0.25;  // seconds from the parry window opening to the player's answer
+
+engine::Vec2 swipeFor(D d) {
+    switch (d) {
+    case D::Up: return {5, 60};
+    case D::Down: return {5, -60};
+    case D::Left: return {-60, 5};
+    case D::Right: return {60, 5};
+    case D::Up_Left: return {-45, 45};
+    case D::Up_Right: return {45, 45};
+    case D::Down_Left: return {-45, -45};
+    case D::Down_Right: return {45, -45};
+    default: return {0, 0};
+    }
+}
+
+D parryAnswer(D enemy) {
+    switch (enemy) {
+    case D::Up: return D::Down;
+    case D::Down: return D::Up;
+    case D::Up_Left: return D::Down_Left;
+    case D::Down_Left: return D::Up_Left;
+    case D::Up_Right: return D::Down_Right;
+    case D::Down_Right: return D::Up_Right;
+    default: return enemy;
+    }
+}
+
+enum class Defence { Parry, Evade };
+
+struct Bot {
+    Duel& duel;
+    Defence defence;
+    double windowOpenedAt = -1;
+    bool answered = false;
+    int swipeStep = 0;  // 0 idle, 1 pressed (move next frame)
+    engine::Vec2 swipeBy{0, 0};
+
+    double now() const { return duel.world->time().time; }
+    bool free() const {
+        return duel.player->statusState == StatusState::Normal && !duel.player->isBrakeAction;
+    }
+
+    void startSwipe(D d) {
+        duel.world->input().pointerDown({640, 360});
+        swipeBy = swipeFor(d);
+        swipeStep = 1;
+    }
+
+    /// Feeds this frame's input, before the frame is stepped.
+    void act() {
+        if (swipeStep == 1) {
+            duel.world->input().pointerMove(engine::Vec2(640, 360) + swipeBy);
+            swipeStep = 2;
+            return;
+        }
+        if (swipeStep == 2) {
+            duel.world->input().pointerUp();
+            swipeStep = 0;
+        }
+        EnemyController& e = *duel.enemy;
+        if (e.isBrakeAction && windowOpenedAt < 0) windowOpenedAt = now();
+        if (!e.isBrakeAction) {
+            windowOpenedAt = -1;
+            answered = false;
+        }
+        if (windowOpenedAt >= 0 && !answered && now() - windowOpenedAt >= kReaction && free()) {
+            answered = true;
+            if (defence == Defence::Parry) {
+                startSwipe(parryAnswer(e.directionAttack));
+            } else {
+                const D d = e.directionAttack;
+                const bool fromRight = d == D::Right || d == D::Up_Right || d == D::Down_Right;
+                if (fromRight) duel.buttons->EnterEvadeRight();
+                else duel.buttons->EnterEvadeLeft();
+            }
+            return;
+        }
+        if (e.status == StatusState::Stunt && free() && duel.player->isActiveGetDirection) startSwipe(D::Up);
+    }
+};
+
+struct Fight {
+    const char* enemy;
+    Defence defence;
+};
+
+class DuelTest : public ::testing::TestWithParam<Fight> {};
+
+TEST_P(DuelTest, APersonWinsWithoutTakingABlow) {
+    const Fight fight = GetParam();
+    Duel duel({.enemyTemplate = fight.enemy, .attackPause = -1});
+    // A player in the catalogue's default gear would need the shop for the later enemies;
+    // this fight asks only whether the timing lets a person defend every blow.
+    duel.playerStats->hp = duel.playerStats->currentHp = 100;
+    duel.playerStats->attack = 30;
+    Bot bot{duel, fight.defence};
+    const int startHp = duel.playerStats->currentHp;
+    int stuns = 0;
+    StatusState last = duel.enemy->status;
+    while (duel.enemy->status != StatusState::Dead && duel.world->time().time < 300) {
+        bot.act();
+        duel.frames(1);
+        if (duel.enemy->status == StatusState::Stunt && last != StatusState::Stunt) ++stuns;
+        last = duel.enemy->status;
+        ASSERT_EQ(duel.playerStats->currentHp, startHp) << "hit at t=" << duel.world->time().time;
+    }
+    EXPECT_EQ(duel.enemy->status, StatusState::Dead);
+    EXPECT_GE(stuns, 1) << "perfect defences stunned the enemy";
+    const char* perfect = fight.defence == Defence::Parry ? "TextPerfectParry" : "TextPerfectDodge";
+    EXPECT_GE(engine::Log::instance().count("Parry") + engine::Log::instance().count("Dodge Effect"), 2);
+    (void)perfect;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEnemy, DuelTest,
+                         ::testing::Values(Fight{"Enemy1", Defence::Parry}, Fight{"Enemy2", Defence::Parry},
+                                           Fight{"Enemy3", Defence::Parry}, Fight{"Enemy4", Defence::Parry},
+                                           Fight{"Enemy1", Defence::Evade}, Fight{"Enemy4", Defence::Evade}),
+                         [](const auto& info) {
+                             return std::string(info.param.enemy) +
+                                    (info.param.defence == Defence::Parry ? "ByParrying" : "ByEvading");
+                         });
+
+}  // namespace
