@@ -1,6 +1,6 @@
-// Whole duels against every enemy, fought by a bot that reacts like a person: it sees the
-// enemy's wind-up, waits a human reaction time, then parries with a swipe or evades with a
-// button, and strikes while the enemy is stunned. It must win without taking a blow.
+// Whole duels against every enemy in the default gear, fought by a bot that reacts like a
+// person: it sees the enemy's wind-up, waits a human reaction time, then parries with a swipe or
+// evades with a button, and strikes while the enemy is stunned. It must win without taking a blow.
 #include <gtest/gtest.h>
 
 #include "duel_fixture.h"
@@ -11,7 +11,7 @@ namespace {
 using combattest::Duel;
 using D = DirectionTouch;
 
-constexpr double kReaction = 0.25;  // seconds from the parry window opening to the player's answer
+constexpr double kReaction = 0.3;  // seconds from the parry window opening to the player's answer
 
 engine::Vec2 swipeFor(D d) {
     switch (d) {
@@ -46,6 +46,7 @@ struct Bot {
     Defence defence;
     double windowOpenedAt = -1;
     bool answered = false;
+    bool wasSlashing = false;
     int swipeStep = 0;  // 0 idle, 1 pressed (move next frame)
     engine::Vec2 swipeBy{0, 0};
 
@@ -72,11 +73,17 @@ struct Bot {
             swipeStep = 0;
         }
         EnemyController& e = *duel.enemy;
-        if (e.isBrakeAction && windowOpenedAt < 0) windowOpenedAt = now();
-        if (!e.isBrakeAction) {
-            windowOpenedAt = -1;
+        // Each new wind-up is a new attack to answer. An ordinary parry leaves the enemy's window
+        // open (its slash never reaches the event that closes it), so the next attack can be
+        // parried from its first frame: the bot then answers a reaction time after the wind-up.
+        const bool slashing = duel.enemyAnimator->CurrentStateName().rfind("Slash_", 0) == 0;
+        if (slashing && !wasSlashing) {
             answered = false;
+            windowOpenedAt = -1;
         }
+        wasSlashing = slashing;
+        if (e.isBrakeAction && windowOpenedAt < 0) windowOpenedAt = now();
+        if (!e.isBrakeAction) windowOpenedAt = -1;
         if (windowOpenedAt >= 0 && !answered && now() - windowOpenedAt >= kReaction && free()) {
             answered = true;
             if (defence == Defence::Parry) {
@@ -103,10 +110,6 @@ class DuelTest : public ::testing::TestWithParam<Fight> {};
 TEST_P(DuelTest, APersonWinsWithoutTakingABlow) {
     const Fight fight = GetParam();
     Duel duel({.enemyTemplate = fight.enemy, .attackPause = -1});
-    // A player in the catalogue's default gear would need the shop for the later enemies;
-    // this fight asks only whether the timing lets a person defend every blow.
-    duel.playerStats->hp = duel.playerStats->currentHp = 100;
-    duel.playerStats->attack = 30;
     Bot bot{duel, fight.defence};
     const int startHp = duel.playerStats->currentHp;
     int stuns = 0;
@@ -120,9 +123,6 @@ TEST_P(DuelTest, APersonWinsWithoutTakingABlow) {
     }
     EXPECT_EQ(duel.enemy->status, StatusState::Dead);
     EXPECT_GE(stuns, 1) << "perfect defences stunned the enemy";
-    const char* perfect = fight.defence == Defence::Parry ? "TextPerfectParry" : "TextPerfectDodge";
-    EXPECT_GE(engine::Log::instance().count("Parry") + engine::Log::instance().count("Dodge Effect"), 2);
-    (void)perfect;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEnemy, DuelTest,

@@ -60,7 +60,9 @@ TEST(EnemyFighter, TakesBlowsByItsStateAndAnimation) {
         EXPECT_EQ(duel.enemy->directionAttack, forgetsItsAttack ? D::Null : D::Down);
         duel.frames(1);
         EXPECT_EQ(duel.enemyAnimator->CurrentStateName(), c.stateAfter);
-        if (c.blocked) EXPECT_EQ(duel.playerAnimator->CurrentStateName(), "Reflect_Left") << "recoil in its own direction";
+        if (c.blocked) {
+            EXPECT_EQ(duel.playerAnimator->CurrentStateName(), "Reflect_Left") << "recoil in its own direction";
+        }
     }
 }
 
@@ -144,7 +146,8 @@ TEST(EnemyFighter, AttackStartsSlowedAndRampsBackUp) {
     EXPECT_NEAR(duel.enemy->speedAnimation, start, 0.1f / 60 + 1e-5);
     duel.seconds(1);
     EXPECT_NEAR(duel.enemy->speedAnimation, start + 0.1f, 0.01f) << "0.1 per second at a game time scale of 1";
-    EXPECT_NEAR(duel.enemyAnimator->speed, duel.enemy->speedAnimation, 1e-6);
+    EXPECT_NEAR(duel.enemyAnimator->speed, duel.enemy->speedAnimation, 0.1f / 60 + 1e-5)
+        << "the playback speed follows, one ramp step behind";
 }
 
 TEST(EnemyFighter, KeepsItsLoopButStrikesNoFallenPlayer) {

@@ -103,6 +103,7 @@ TEST(FighterAssets, PlayerSlashesJudgeTheParryThenStrikeThenFreeTheSwipe) {
 
 TEST(FighterAssets, ParametersDriveTheEvadesTheShieldAndDeath) {
     Duel duel;
+    duel.player->enabled = false;  // its button reading would reset the parameters every frame
     const std::pair<const char*, const char*> moves[] = {
         {"EvedeLeft", "EvedeLeft"}, {"EvedeRight", "EvedeRight"}, {"Block", "BlockLoop"}};
     for (const auto& [parameter, target] : moves) {
@@ -174,8 +175,7 @@ TEST(FighterAssets, ThePlayerWearsAPieceForEveryCatalogueItemInItsSlot) {
         ASSERT_EQ(list->size(), 5u) << prefix;
         for (size_t i = 0; i < list->size(); ++i) {
             const auto& entry = (*list)[i];
-            char id[8];
-            std::snprintf(id, sizeof id, "%s%04zu", prefix, i + 1);
+            const std::string id = prefix + std::string(i + 1 < 10 ? "000" : "00") + std::to_string(i + 1);
             EXPECT_EQ(entry.itemID, id);
             ASSERT_TRUE(entry.itemObject) << id;
             EXPECT_EQ(entry.itemObject->name(), id);

@@ -105,10 +105,10 @@ TEST(PlayerFighter, RecoveryLastsTheLengthOfTheStateTheBlowMetLessHalfASecond) {
         duel.enter(*duel.playerAnimator, state);
         const float expected = duel.playerAnimator->CurrentLength() - 0.5f;
         const auto* data = duel.playerAnimator->data();
-        ASSERT_NE(expected, data->states[static_cast<size_t>(data->stateIndex("Damage_UP"))].length - 0.5f)
+        ASSERT_NE(expected, data->states[static_cast<size_t>(data->stateIndex("Damage_Left"))].length - 0.5f)
             << "the assets must tell the two lengths apart";
         duel.player->isActiveGetDirection = false;
-        duel.player->GetDamage(D::Down, 12);  // "Damage_UP" is requested now
+        duel.player->GetDamage(D::Right, 12);  // "Damage_Left" is requested now
         const double hitAt = duel.world->time().time;
         int frames = duel.framesUntil([&] { return duel.player->statusState == StatusState::Normal; }, 600);
         ASSERT_GT(frames, 0);
@@ -229,6 +229,7 @@ TEST(PlayerFighter, DiesAtZeroHitPointsAndStaysDead) {
 
 TEST(PlayerFighter, ASwipeStartsOneSlashAndTheNextNeedsANewPressOnceSwipesAreBack) {
     Duel duel;
+    duel.enemy->status = StatusState::Brake;  // so that the slash's blow neither lands nor is blocked
     duel.swipe(5, 60);
     EXPECT_EQ(duel.player->directionAttack, D::Up);
     EXPECT_FALSE(duel.player->isActiveGetDirection);
