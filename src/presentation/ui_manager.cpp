@@ -15,8 +15,9 @@ namespace {
 
 // Writes "current/max" into `out` reusing its buffer, so the HUD does not allocate per frame.
 void setRatioLabel(engine::Text& label, int current, int max) {
+    // Two 32-bit integers and the slash always fit in 24 characters.
     char buffer[32];
-    char* end = std::to_chars(buffer, buffer + sizeof buffer, current).ptr;
+    char* end = std::to_chars(buffer, buffer + 12, current).ptr;
     *end++ = '/';
     end = std::to_chars(end, buffer + sizeof buffer, max).ptr;
     label.text.assign(buffer, end);
