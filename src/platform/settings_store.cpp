@@ -108,9 +108,11 @@ struct SettingsStore::Impl {
         return sqlite3_column_int64(st.s, 0);
     }
 
+    // The full check, not quick_check: an index that has lost rows passes quick_check, yet every
+    // later write to that key fails. Save files are small, so the full check costs little.
     void checkIntegrity() {
         Stmt st;
-        prepare(st, "PRAGMA quick_check");
+        prepare(st, "PRAGMA integrity_check");
         int rc;
         while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
             auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.s, 0));
@@ -188,11 +190,11 @@ struct SettingsStore::Impl {
         if (rc != SQLITE_OK) throw OpenFailure(isCorruption(rc), message());
         sqlite3_extended_result_codes(db, 1);
         sqlite3_busy_timeout(db, 5000);
-        // Until the file is known to be ours, closing must not delete its write-ahead log: that
-        // log may hold the last saves of a file that is about to be moved aside.
+        // Until the file is known to be ours, closing must neither delete its write-ahead log nor
+        // fold the log into the file: both may be moved aside, and must go as they were.
         setPersistentLog(true);
         // Only reads until the file is known to be ours: a file that is no database fails here
-        // with NOTADB, a damaged one with CORRUPT or quick_check rows.
+        // with NOTADB, a damaged one with CORRUPT or integrity_check rows.
         checkIntegrity();
         checkSchema();
         prepareAll();
@@ -202,6 +204,7 @@ struct SettingsStore::Impl {
     void setPersistentLog(bool on) {
         int flag = on ? 1 : 0;
         sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &flag);  // no file in memory: ignored
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, flag, nullptr);
     }
 
     // Runs a statement that returns no rows; false (and an error line) when it failed.
