@@ -16,6 +16,10 @@ namespace app {
 
 namespace {
 
+// Saved texts and data files need not be valid UTF-8: such bytes are shown as U+FFFD instead of
+// stopping the run with an exception.
+template <class J> std::string showJson(const J& j) { return j.dump(-1, ' ', false, J::error_handler_t::replace); }
+
 // --- words of a line ----------------------------------------------------------------------------
 
 struct Word {
@@ -322,7 +326,7 @@ std::string ScriptValue::show() const {
         }
         case Kind::Bool: return boolean ? "true" : "false";
         case Kind::Null: return "null";
-        case Kind::Text: return nlohmann::json(text).dump();
+        case Kind::Text: return showJson(nlohmann::json(text));
         case Kind::Word: return text;
     }
     return {};
@@ -383,7 +387,7 @@ Outcome matches(const Json& actual, const ScriptValue& want) {
         case K::Text:
         case K::Word: ok = actual.is_string() && actual.get<std::string>() == want.text; break;
     }
-    return {ok, "it is " + actual.dump()};
+    return {ok, "it is " + showJson(actual)};
 }
 
 Json savedValue(const engine::SettingsStore::Entry& e) {
@@ -464,7 +468,7 @@ private:
                         } else if (!e.isText && e.intValue == c.value.integer) {
                             return {};
                         }
-                        return {false, "it is " + savedValue(e).dump()};
+                        return {false, "it is " + showJson(savedValue(e))};
                     }
                 return {false, "nothing is saved under it"};
             }
@@ -474,7 +478,7 @@ private:
                 auto* label = o->getComponent<engine::Text>();
                 if (!label) return {false, "the object has no text label"};
                 if (label->text == c.text) return {};
-                return {false, "it shows " + Json(label->text).dump()};
+                return {false, "it shows " + showJson(Json(label->text))};
             }
             case K::Scene:
                 if (world_.activeSceneName() == c.subject) return {};
@@ -508,7 +512,7 @@ private:
             case P::Save: {
                 nlohmann::ordered_json all = nlohmann::ordered_json::object();
                 for (const auto& e : world_.store().all()) all[e.key] = savedValue(e);
-                out_ << all.dump() << "\n";
+                out_ << showJson(all) << "\n";
                 break;
             }
             case P::Texts: {
@@ -520,7 +524,7 @@ private:
                     for (int n = 2; all.contains(key); ++n) key = t->gameObject().path() + "#" + std::to_string(n);
                     all[key] = t->text;
                 }
-                out_ << all.dump() << "\n";
+                out_ << showJson(all) << "\n";
                 break;
             }
             case P::Scene: out_ << world_.activeSceneName() << "\n"; break;
@@ -539,10 +543,10 @@ private:
                     if (!t) continue;
                     nlohmann::ordered_json fields = nlohmann::ordered_json::object();
                     fields["type"] = t->name;
-                    for (const auto& f : t->fields) fields[f.name] = nlohmann::ordered_json::parse(f.write(*comp).dump());
+                    for (const auto& f : t->fields) fields[f.name] = nlohmann::ordered_json::parse(showJson(f.write(*comp)));
                     obj["components"].push_back(std::move(fields));
                 }
-                out_ << obj.dump() << "\n";
+                out_ << showJson(obj) << "\n";
                 break;
             }
         }
