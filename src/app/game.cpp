@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 
+#include "app/autoplay.h"
 #include "app/content_check.h"
 #include "app/options.h"
 #include "app/scenario.h"
@@ -205,6 +206,7 @@ int runGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         config.store = engine::SettingsStore::open(savePath);
         config.application = backend->createApplication();
         config.seed = o.seed ? *o.seed : ((isHeadless || screenshot) ? 1 : std::random_device{}());
+        const uint64_t seed = config.seed;
         config.fps = o.fps;
         engine::World world(std::move(config));
         backend->attach(world);
@@ -219,6 +221,14 @@ int runGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         } else if (!world.loadSceneNow(o.scene)) {
             err << "sword-duel: the first scene \"" << o.scene << "\" cannot be loaded" << std::endl;
             code = 1;
+        } else if (o.autoplay) {
+            AutoplaySettings bot;
+            bot.reaction = o.botReaction.value_or(bot.reaction);
+            bot.accuracy = o.botAccuracy.value_or(bot.accuracy);
+            bot.seed = seed;
+            int64_t cap = o.seconds ? std::llround(*o.seconds * o.fps)
+                                    : (isHeadless ? std::llround(kHeadlessCapSeconds * o.fps) : INT64_MAX);
+            code = runAutoplay(world, *backend, bot, cap, out, err);
         } else if (o.seconds) {
             runFrames(world, *backend, std::llround(*o.seconds * o.fps), out, o.quiet, false);
         } else {

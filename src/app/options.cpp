@@ -130,14 +130,39 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
                 return false;
             }
             o.screenshotAt = s;
+        } else if (flag == "--autoplay") {
+            if (!noValue(o.autoplay)) return false;
+        } else if (flag == "--bot-reaction") {
+            double s;
+            if (!value(v)) return false;
+            if (!parseSeconds(v, s) || s < 0 || s > 5) {
+                error = "--bot-reaction needs a number of seconds from 0 to 5, not \"" + v + "\"";
+                return false;
+            }
+            o.botReaction = s;
+        } else if (flag == "--bot-accuracy") {
+            double p;
+            if (!value(v)) return false;
+            if (!parseSeconds(v, p) || p < 0 || p > 1) {
+                error = "--bot-accuracy needs a number from 0 to 1, not \"" + v + "\"";
+                return false;
+            }
+            o.botAccuracy = p;
         } else if (flag.rfind("-", 0) == 0) {
-            // --autoplay arrives with a later build.
             error = "unknown option " + flag + " (see --help)";
             return false;
         } else {
             error = "unexpected argument \"" + flag + "\" (see --help)";
             return false;
         }
+    }
+    if ((o.botReaction || o.botAccuracy) && !o.autoplay) {
+        error = std::string(o.botReaction ? "--bot-reaction" : "--bot-accuracy") + " needs --autoplay";
+        return false;
+    }
+    if (o.autoplay && !o.script.empty()) {
+        error = "--autoplay and --script cannot be used together";
+        return false;
     }
     if (o.screenshotAt && o.screenshot.empty()) {
         error = "--at needs --screenshot FILE.png";
@@ -191,6 +216,11 @@ std::string usageText() {
            "                      FILE and stop; the run steps in fixed frames, and with\n"
            "                      --headless (or no display) it draws off screen\n"
            "  --at S              the time of the screenshot, in seconds of frame time\n"
+           "  --autoplay          the bot plays: title, menus, every stage, the shop, until the\n"
+           "                      last stage is passed or --seconds runs out; one line per battle\n"
+           "                      and per purchase on standard output (docs/autoplay.md)\n"
+           "  --bot-reaction S    the bot's reaction time in seconds, 0 to 5 (default 0.15)\n"
+           "  --bot-accuracy P    the chance, 0 to 1, that the bot reads an attack right (default 0.95)\n"
            "  --quiet             do not print log lines on standard output\n"
            "  --check-content     check every scene and template under the assets and exit\n"
            "  --version           print the version and exit\n"

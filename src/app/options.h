@@ -25,6 +25,9 @@ struct Options {
     bool fullscreen = false;
     std::string screenshot;  // --screenshot FILE.png: the frame at --at seconds (default 0)
     std::optional<double> screenshotAt;
+    bool autoplay = false;               // --autoplay: the bot plays (app/autoplay.h)
+    std::optional<double> botReaction;   // --bot-reaction S, default 0.15
+    std::optional<double> botAccuracy;   // --bot-accuracy P, default 0.95
 };
 
 /// Parses the arguments after the program name. On a bad flag or value returns false and sets
