@@ -130,7 +130,7 @@ constexpr std::array<DirectionTouch, 8> kStrikes = {DirectionTouch::Right, Direc
                                                     DirectionTouch::Down_Left, DirectionTouch::Up, DirectionTouch::Down,
                                                     DirectionTouch::Up_Left, DirectionTouch::Down_Right};
 
-std::string quoted(std::string_view s) {
+std::string quoteText(std::string_view s) {
     std::string out = "\"";
     for (char c : s) {
         if (c == '"' || c == '\\') out += '\\';
@@ -157,15 +157,17 @@ std::optional<int> lastNumber(std::string_view text) {
     return static_cast<int>(v);
 }
 
-// Seconds at the current playback speed until the current state reaches its event `operation`
-// (negative once passed); infinity when the state has no such event or stands still.
-float secondsToEvent(const engine::Animator& a, std::string_view operation) {
+// Seconds until the current state of `a` reaches its event `operation` (negative once passed),
+// when the fighter's own speed factor `speed` and the game time scale `scale` stay as they are;
+// infinity when the state has no such event or stands still. The animator's playback speed lags
+// a frame behind those two (the fighter sets it in its next per-frame step), so it is not used.
+float secondsToEvent(const engine::Animator& a, std::string_view operation, float speed, float scale) {
     const engine::AnimationController* data = a.data();
     if (!data) return kInfinity;
     int index = data->stateIndex(a.CurrentStateName());
     if (index < 0) return kInfinity;
     const engine::AnimationStateData& state = data->states[static_cast<size_t>(index)];
-    float rate = a.speed * state.speed;
+    float rate = speed * scale * state.speed;
     if (rate <= 0) return kInfinity;
     for (const engine::AnimationEvent& e : state.events)
         if (e.operation == operation) return (e.time - a.stateTime()) / rate;
@@ -186,7 +188,7 @@ struct Snapshot {
     uint32_t attack = 0;  // serial of the enemy's current swing
     DirectionTouch enemyDirection = DirectionTouch::Null;
     bool windowOpen = false;
-    float toOpen = kInfinity, toClose = kInfinity, toHit = kInfinity;  // seconds at the swing's current speed
+    float toClose = kInfinity, toHit = kInfinity;  // seconds, at the swing's current speed, to the window's end and the blow
     int32_t enemyAttack = 0;
 };
 
@@ -296,7 +298,8 @@ struct Autoplay::Impl {
     uint32_t attackSerial = 0;
     bool wasSlashing = false;
     float lastSwingTime = 0;
-    uint32_t answered = 0;
+    uint32_t answered = 0;  // the last swing answered
+    uint32_t cued = 0;      // the last swing whose parry window was seen open
     size_t strike = 0;
     size_t logSeen = 0;
     std::vector<engine::Button*> buttons;  // reused scratch
@@ -394,9 +397,8 @@ struct Autoplay::Impl {
         s.enemySlashing = slashing;
         s.attack = attackSerial;
         if (slashing) {
-            s.toOpen = secondsToEvent(*ea, "CanBrakeAction");
-            s.toClose = secondsToEvent(*ea, "CancelBrakeAction");
-            s.toHit = secondsToEvent(*ea, "SendDamageToTarget");
+            s.toClose = secondsToEvent(*ea, "CancelBrakeAction", e->speedAnimation, gm->scaleTimeInGame);
+            s.toHit = secondsToEvent(*ea, "SendDamageToTarget", e->speedAnimation, gm->scaleTimeInGame);
         }
     }
 
@@ -414,7 +416,7 @@ struct Autoplay::Impl {
         battle.braked = p.isBrakeAction;
         logSeen = engine::Log::instance().lines().size();
         wasSlashing = false;
-        answered = attackSerial;
+        answered = cued = attackSerial;
     }
 
     void countBattle(Controller& p, Status& ps) {
@@ -439,7 +441,7 @@ struct Autoplay::Impl {
         if (result[0] == 'l') ++losses;
         wantShop = true;
         pendingStage.clear();
-        out << "[bot] battle " << battles << " stage=" << quoted(battle.stage) << " enemy=" << quoted(battle.enemy)
+        out << "[bot] battle " << battles << " stage=" << quoteText(battle.stage) << " enemy=" << quoteText(battle.enemy)
             << " result=" << result << " reward=" << battle.reward << " seconds=" << fixed2(now() - battle.startedAt)
             << " hits=" << battle.hits << " parries=" << battle.parries << " perfect=" << battle.perfect
             << " money=" << SavePlayer::LoadMoney() << std::endl;
@@ -580,17 +582,17 @@ struct Autoplay::Impl {
             return;
         }
         if (!v.enemySlashing || v.attack == answered || v.enemyDirection == DirectionTouch::Null) return;
+        // The cue is the parry window seen open; before it the bot only watches the swing.
+        if (v.windowOpen) cued = v.attack;
+        if (cued != v.attack) return;
+        // Estimates from what was seen, carried forward to now.
         const float elapsed = static_cast<float>(now() - v.time);
-        const float toOpen = v.toOpen - elapsed, toClose = v.toClose - elapsed, toHit = v.toHit - elapsed;
-        if (v.playerCanSwipe) {
-            const float lead = parryLead();
-            const bool open = v.windowOpen || toOpen < lead;
-            if (open && toClose > lead + kParryMargin) {
-                answered = v.attack;
-                swipe(parrySwipe(readDirection(v.enemyDirection)));
-                return;
-            }
-            if (!open && toOpen >= lead && toOpen < kInfinity) return;  // the window is still to come
+        const float toClose = v.toClose - elapsed, toHit = v.toHit - elapsed;
+        // Swipe the answer, if the parry test can still come before the window closes.
+        if (v.playerCanSwipe && v.windowOpen && toClose > parryLead() + kParryMargin) {
+            answered = v.attack;
+            swipe(parrySwipe(readDirection(v.enemyDirection)));
+            return;
         }
         // Too late to parry: get out of the way, or take the blow on the shield, just before it lands.
         if (v.playerIdle && v.playerFree && toHit > 0 && toHit <= evadeLead()) {
@@ -809,7 +811,7 @@ struct Autoplay::Impl {
             v.skipped.insert(v.target);  // the money did not go: leave it
             return;
         }
-        out << "[bot] bought item=" << quoted(t.id) << " slot=" << kSlotNames[static_cast<size_t>(t.slot)]
+        out << "[bot] bought item=" << quoteText(t.id) << " slot=" << kSlotNames[static_cast<size_t>(t.slot)]
             << " price=" << t.price << " money=" << money << std::endl;
         t.owned = true;
         if (shown(sm.btnUse)) {

@@ -75,7 +75,14 @@ TEST_F(Game, BadCommandLinesExitWithTwoAndOneLine) {
         {"--bogus"},
         {"-x"},
         {"stray"},
-        {"--autoplay"},
+        {"--autoplay=yes"},
+        {"--autoplay", "--script", "x.scenario"},
+        {"--bot-reaction", "0.2"},  // without --autoplay
+        {"--autoplay", "--bot-reaction", "-0.1"},
+        {"--autoplay", "--bot-reaction", "6"},
+        {"--autoplay", "--bot-reaction", "fast"},
+        {"--autoplay", "--bot-accuracy", "1.5"},
+        {"--autoplay", "--bot-accuracy"},
         {"--screenshot", "shot.png"},  // this build has no desktop backend to draw with
         {"--at", "2"},
         {"--screenshot", "shot.png", "--at", "-1"},
