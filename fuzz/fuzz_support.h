@@ -3,8 +3,10 @@
 // one, so that file writes cost little), a copy-free assets folder whose scenes, templates and
 // controllers the targets write while the rest links to the shipped assets, and a failure report
 // that stops the run the way libFuzzer expects.
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,11 +30,18 @@ namespace fs = std::filesystem;
     std::abort();
 }
 
-/// The process's working folder, removed at exit.
+/// The process's working folder, removed at exit. libFuzzer often ends a run without the exit
+/// handlers, so the folders of earlier runs whose process is gone are removed here.
 inline const fs::path& workFolder() {
     static const fs::path dir = [] {
         std::error_code ec;
         fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        for (const auto& entry : fs::directory_iterator(base, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("sd-fuzz-", 0) != 0) continue;
+            const long pid = std::strtol(name.c_str() + 8, nullptr, 10);
+            if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fs::remove_all(entry.path(), ec);
+        }
         fs::path d = base / ("sd-fuzz-" + std::to_string(::getpid()));
         fs::remove_all(d, ec);
         fs::create_directories(d);
