@@ -12,32 +12,12 @@
 #include "ads/data_ads.h"
 #include "backend/ads/offline_ad_network.h"
 #include "platform/log.h"
+#include "support/temp_dir.h"
 #include "platform/world.h"
 
 namespace adstest {
 
-class TempDir {
-public:
-    TempDir() {
-        static int counter = 0;
-        dir_ = std::filesystem::temp_directory_path() / ("sd-ads-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(dir_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    void write(const std::string& relative, const std::string& text) const {
-        auto p = dir_ / relative;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p) << text;
-    }
-    std::string path() const { return dir_.string(); }
-    std::string file(const std::string& relative) const { return (dir_ / relative).string(); }
-
-private:
-    std::filesystem::path dir_;
-};
+using TempDir = testsupport::TempDir;
 
 inline const char* kAdSettings = R"({"appIdAndroid": "test-app", "bannerAndroid": "", "intersticialAndroid": "test-interstitial",
   "appIdiOS": "test-app-ios", "banneriOS": "", "intersticialiOS": "test-interstitial-ios"})";

@@ -10,35 +10,15 @@
 #include <string>
 
 #include "platform/log.h"
+#include "support/temp_dir.h"
 #include "platform/registry.h"
 #include "platform/world.h"
 
 namespace matchtest {
 
-class AssetsCopy {
-public:
-    AssetsCopy() {
-        static int counter = 0;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("sd-match-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        const char* shipped = std::getenv("SD_ASSETS_DIR");
-        std::filesystem::copy(shipped ? shipped : SD_SOURCE_DIR "/assets", dir_, std::filesystem::copy_options::recursive);
-    }
-    ~AssetsCopy() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    AssetsCopy(const AssetsCopy&) = delete;
-    AssetsCopy& operator=(const AssetsCopy&) = delete;
-    void write(const std::string& relative, const std::string& text) const {
-        auto p = dir_ / relative;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p) << text;
-    }
-    std::string path() const { return dir_.string(); }
-
-private:
-    std::filesystem::path dir_;
+/// A copy of the shipped assets that a test may change.
+struct AssetsCopy : testsupport::TempDir {
+    AssetsCopy() : TempDir("match", /*copyShippedAssets=*/true) {}
 };
 
 inline std::unique_ptr<engine::World> makeWorld(const std::string& assetsDir) {

@@ -8,34 +8,13 @@
 #include <string>
 
 #include "platform/log.h"
+#include "support/temp_dir.h"
 #include "platform/ui.h"
 #include "platform/world.h"
 
 namespace mediatest {
 
-class TempAssets {
-public:
-    TempAssets() {
-        static int counter = 0;
-        dir_ = std::filesystem::temp_directory_path() / ("sd-media-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(dir_);
-    }
-    ~TempAssets() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    TempAssets(const TempAssets&) = delete;
-    TempAssets& operator=(const TempAssets&) = delete;
-    void write(const std::string& relative, const std::string& text) const {
-        auto p = dir_ / relative;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << text;
-    }
-    std::string path() const { return dir_.string(); }
-
-private:
-    std::filesystem::path dir_;
-};
+using TempAssets = testsupport::TempDir;
 
 struct Fixture {
     TempAssets assets;

@@ -7,42 +7,14 @@
 #include <unistd.h>
 
 #include "platform/log.h"
+#include "support/temp_dir.h"
 #include "platform/world.h"
 
 namespace menutest {
 
-class TempAssets {
-public:
-    TempAssets() {
-        static int counter = 0;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("sd-menus-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(dir_);
-    }
-    ~TempAssets() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    TempAssets(const TempAssets&) = delete;
-    TempAssets& operator=(const TempAssets&) = delete;
-    void write(const std::string& relative, const std::string& text) const {
-        auto p = dir_ / relative;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p) << text;
-    }
-    std::string path() const { return dir_.string(); }
+using TempAssets = testsupport::TempDir;
 
-private:
-    std::filesystem::path dir_;
-};
-
-inline std::unique_ptr<engine::World> makeWorld(const std::string& assetsDir) {
-    engine::Log::instance().clear();
-    engine::WorldConfig cfg;
-    cfg.assetsDir = assetsDir;
-    cfg.application = std::make_unique<engine::Application>();
-    return std::make_unique<engine::World>(std::move(cfg));
-}
+using testsupport::makeWorld;
 
 /// The shipped assets folder (SD_ASSETS_DIR, set by CTest), or the source tree's.
 inline std::string shippedAssets() {

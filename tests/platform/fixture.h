@@ -6,38 +6,13 @@
 #include <string>
 
 #include "platform/log.h"
+#include "support/temp_dir.h"
 #include "platform/world.h"
 
 namespace enginetest {
 
-class TempAssets {
-public:
-    TempAssets() {
-        static int counter = 0;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("sd-assets-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(dir_);
-    }
-    ~TempAssets() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    void write(const std::string& relative, const std::string& text) const {
-        auto p = dir_ / relative;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p) << text;
-    }
-    std::string path() const { return dir_.string(); }
+using TempAssets = testsupport::TempDir;
 
-private:
-    std::filesystem::path dir_;
-};
-
-inline std::unique_ptr<engine::World> makeWorld(const TempAssets& assets) {
-    engine::Log::instance().clear();
-    engine::WorldConfig cfg;
-    cfg.assetsDir = assets.path();
-    return std::make_unique<engine::World>(std::move(cfg));
-}
+inline std::unique_ptr<engine::World> makeWorld(const TempAssets& assets) { return testsupport::makeWorld(assets.path()); }
 
 }  // namespace enginetest

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/log.h"
+#include "support/temp_dir.h"
 #include "platform/world.h"
 #include "progress/equipment_data.h"
 
@@ -29,29 +30,7 @@ inline const char* kCatalogue = R"({
   "price":         [0, 0, 0, 0, 300, 60, 100]
 })";
 
-class TempDir {
-public:
-    TempDir() {
-        static int counter = 0;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("sd-progress-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(dir_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    void write(const std::string& relative, const std::string& text) const {
-        auto p = dir_ / relative;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p) << text;
-    }
-    std::string path() const { return dir_.string(); }
-    std::string file(const std::string& relative) const { return (dir_ / relative).string(); }
-
-private:
-    std::filesystem::path dir_;
-};
+using TempDir = testsupport::TempDir;
 
 class ProgressTest : public ::testing::Test {
 protected:

@@ -1,0 +1,60 @@
+#pragma once
+// Shared by the test folders: a temporary folder that is removed with everything in it when the
+// fixture ends (optionally starting as a copy of the shipped assets), and a World on a folder.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/log.h"
+#include "platform/world.h"
+
+namespace testsupport {
+
+class TempDir {
+public:
+    /// A new empty folder; with `copyShippedAssets`, a copy of the game's assets/ (SD_ASSETS_DIR).
+    explicit TempDir(std::string_view tag = "test", bool copyShippedAssets = false) {
+        static int counter = 0;
+        dir_ = std::filesystem::temp_directory_path() /
+               ("sd-" + std::string(tag) + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        if (copyShippedAssets) {
+            const char* shipped = std::getenv("SD_ASSETS_DIR");
+            std::filesystem::copy(shipped ? shipped : SD_SOURCE_DIR "/assets", dir_, std::filesystem::copy_options::recursive);
+        } else {
+            std::filesystem::create_directories(dir_);
+        }
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    /// Writes `text` (byte for byte) to the file at `relative`, creating its folders.
+    void write(const std::string& relative, const std::string& text) const {
+        auto p = dir_ / relative;
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << text;
+    }
+    std::string path() const { return dir_.string(); }
+    std::string file(const std::string& relative) const { return (dir_ / relative).string(); }
+
+private:
+    std::filesystem::path dir_;
+};
+
+/// A World on `assetsDir` with an in-memory store, after clearing the log.
+inline std::unique_ptr<engine::World> makeWorld(const std::string& assetsDir) {
+    engine::Log::instance().clear();
+    engine::WorldConfig cfg;
+    cfg.assetsDir = assetsDir;
+    return std::make_unique<engine::World>(std::move(cfg));
+}
+
+}  // namespace testsupport
