@@ -6,6 +6,7 @@
 #include "combat/enemy_controller.h"
 #include "combat/vocabulary.h"
 #include "platform/log.h"
+#include "platform/world.h"
 #include "platform/template.h"
 #include "presentation/ui_manager.h"
 #include "progress/equipment.h"
@@ -113,11 +114,15 @@ void GameManager::decide(bool playerWon) {
         imgFin->gameObject().setActive(true);
     }
     std::string stage = SavePlayer::LoadCurrentSelectStage();
-    SavePlayer::SaveStagePass(stage, playerWon ? 1 : 0);
-    if (playerWon) {
-        engine::log("current stage" + stage);
-        SavePlayer::SaveMoney(SavePlayer::LoadMoney() + SavePlayer::LoadReward());
-    }
+    // The pass flag and the reward land together, so a crash between them cannot pass the stage
+    // without paying it.
+    engine::world().store().transaction([&] {
+        SavePlayer::SaveStagePass(stage, playerWon ? 1 : 0);
+        if (playerWon) {
+            engine::log("current stage" + stage);
+            SavePlayer::SaveMoney(SavePlayer::LoadMoney() + SavePlayer::LoadReward());
+        }
+    });
     if (UIManager::instance)
         UIManager::instance->FadeBlack(3, backToSceneName);
     else

@@ -135,9 +135,12 @@ void report(int fd, const std::string& line) {
         SavePlayer::SaveCurrentSelectStage(stageName(passed));
         const std::string stage = SavePlayer::LoadCurrentSelectStage();
         const bool won = rng() % 3 != 0;
-        SavePlayer::SaveStagePass(stage, won ? 1 : 0);
+        // As the battle's end does: the pass flag and the reward in one transaction.
+        engine::world().store().transaction([&] {
+            SavePlayer::SaveStagePass(stage, won ? 1 : 0);
+            if (won) SavePlayer::SaveMoney(SavePlayer::LoadMoney() + SavePlayer::LoadReward());
+        });
         if (!won) continue;
-        SavePlayer::SaveMoney(SavePlayer::LoadMoney() + SavePlayer::LoadReward());
         report(fd, "W " + std::to_string(++passed));
     }
 }
@@ -169,8 +172,6 @@ Acks parseAcks(const std::string& text) {
 struct Progress {
     int inventory = 0;
     int passed = 0;
-    int lostRewards = 0;  // rewards of wins whose pass flag landed but whose payment did not
-    int unpaidWins = 0;
 };
 
 std::string integrityCheck(const std::string& path) {
@@ -261,25 +262,19 @@ void checkStore(const std::string& path, const std::vector<Item>& items, const A
         EXPECT_LE(passed, progress.passed + 1);
     }
 
-    // Money: start − prices + rewards of paid wins. A win killed between its pass flag and its
-    // payment loses that one reward (the battle writes them separately), nothing else.
+    // Money: start − prices + the rewards of every passed stage; a win's pass flag and its reward
+    // land together, so no win is ever passed and unpaid.
     long long earned = 0;
     for (int i = 0; i < passed; ++i) earned += stageReward(i);
-    const long long expected = kStartMoney - spent + earned - progress.lostRewards;
+    const long long expected = kStartMoney - spent + earned;
     const long long money = intOf("MyMoney").value_or(0);
     EXPECT_EQ(money, SavePlayer::LoadMoney());
-    const bool lastWinUnpaid = passed > progress.passed && passed > acks.passed && money == expected - stageReward(passed - 1);
-    EXPECT_TRUE(money == expected || lastWinUnpaid)
-        << "money " << money << ", expected " << expected << " (spent " << spent << ", earned " << earned << ")";
+    EXPECT_EQ(money, expected) << "spent " << spent << ", earned " << earned;
 
     game.reset();
     EXPECT_EQ(integrityCheck(path), "ok;");
     progress.inventory = count;
     progress.passed = passed;
-    if (lastWinUnpaid) {
-        progress.lostRewards += stageReward(passed - 1);
-        ++progress.unpaidWins;
-    }
 }
 
 int envOr(const char* name, int fallback) {
@@ -346,9 +341,8 @@ TEST(StoreUnderKill, EveryKillLeavesAWholeDurableStateTheGameCouldHaveWritten) {
     // Without acknowledged writes the kills would have proven nothing.
     EXPECT_GT(purchasesSeen, 0);
     EXPECT_GT(winsSeen, 0);
-    std::printf("%d kills (%d during the open): %d purchases and %d wins acknowledged; final inventory %d items, %d stages passed, %d wins unpaid\n",
-                done, killedBeforeReady, purchasesSeen, winsSeen, progress.inventory, progress.passed,
-                progress.unpaidWins);
+    std::printf("%d kills (%d during the open): %d purchases and %d wins acknowledged; final inventory %d items, %d stages passed\n",
+                done, killedBeforeReady, purchasesSeen, winsSeen, progress.inventory, progress.passed);
     std::error_code ec;
     fs::remove_all(dir, ec);
 }
