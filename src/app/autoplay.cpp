@@ -325,6 +325,18 @@ struct Autoplay::Impl {
         return nullptr;
     }
 
+    // The open house ad's close button, or none. Looked up by hand: a path search allocates.
+    engine::GameObject* adCloseButton() const {
+        constexpr std::string_view path = backend::OfflineAdNetwork::CloseButtonPath;
+        const std::string_view root = path.substr(0, path.find('/'));
+        for (engine::GameObject* r : world.roots()) {
+            if (r->destroyed() || r->name() != root || !r->activeInHierarchy()) continue;
+            engine::GameObject* close = r->findChild(path.substr(root.size() + 1));
+            if (close && close->activeInHierarchy()) return close;
+        }
+        return nullptr;
+    }
+
     void updateScene() {
         const std::string& name = world.activeSceneName();
         if (name == sceneName && !(sceneHasToken && !sceneToken)) return;
@@ -343,7 +355,7 @@ struct Autoplay::Impl {
         Snapshot s;
         s.time = now();
         s.scene = sceneSerial;
-        s.adOpen = world.find(backend::OfflineAdNetwork::CloseButtonPath) != nullptr;
+        s.adOpen = adCloseButton() != nullptr;
         watchBattle(s);
         head = (head + 1) % ring.size();
         ring[head] = s;
@@ -517,7 +529,7 @@ struct Autoplay::Impl {
     }
 
     void closeAd() {
-        if (engine::GameObject* close = world.find(backend::OfflineAdNetwork::CloseButtonPath)) tapObject(*close);
+        if (engine::GameObject* close = adCloseButton()) tapObject(*close);
     }
 
     // Reads the attack's direction: right with probability `accuracy`, else one of the seven others.

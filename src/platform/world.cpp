@@ -108,7 +108,10 @@ void World::runStartPhase() {
     std::vector<Component*>& waiting = scratch_;
     waiting.clear();
     while (!pendingStart_.empty()) {
-        std::vector<Component*> batch;
+        // Two member buffers trade places, so that a steady frame (with components still waiting
+        // for their object to be shown) allocates nothing.
+        std::vector<Component*>& batch = startBatch_;
+        batch.clear();
         batch.swap(pendingStart_);
         for (Component* c : batch) {
             if (c->started_ || c->object_->destroyed_) continue;

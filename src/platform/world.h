@@ -219,6 +219,7 @@ private:
     std::vector<uint32_t> freeSlots_;
     std::vector<GameObject*> roots_;
     std::vector<Component*> pendingStart_;
+    std::vector<Component*> startBatch_;  // the start phase's batch, kept for its capacity
     std::vector<Component*> updateList_;  // every component ever attached and not yet freed, in order
     bool updateListDirty_ = false;
     std::vector<GameObject*> toFree_;
