@@ -475,6 +475,7 @@ struct Autoplay::Impl {
         if (c.adOpen) {
             waiting = "the house ad's close button";
             if (v->adOpen) closeAd();
+            checkStuck();
             return;
         }
         if (v->scene != sceneSerial) return;  // this screen is not in sight yet
@@ -560,30 +561,30 @@ struct Autoplay::Impl {
         tapOperation(op);
     }
 
+    // A state of the player's animation controller, or none.
+    const engine::AnimationStateData* playerState(std::string_view name) const {
+        GameManager* gm = GameManager::instance;
+        Controller* p = gm ? gm->player.get() : nullptr;
+        auto* a = p ? p->gameObject().getComponent<engine::Animator>() : nullptr;
+        if (!a || !a->data()) return nullptr;
+        int i = a->data()->stateIndex(name);
+        return i >= 0 ? &a->data()->states[static_cast<size_t>(i)] : nullptr;
+    }
+
+    // From the decision to the player's parry test: the press frame, the move frame in which the
+    // slash starts, then the slash's own time to its PlayerBrakeAction event.
     float parryLead() const {
-        // From the decision to the player's parry test: the press frame, the move frame in which
-        // the slash starts, then the slash's own time to its PlayerBrakeAction event.
         float lead = 0.08f;
-        if (GameManager* gm = GameManager::instance)
-            if (Controller* p = gm->player.get())
-                if (auto* a = p->gameObject().getComponent<engine::Animator>(); a && a->data()) {
-                    int i = a->data()->stateIndex("Slash_Right");
-                    if (i >= 0)
-                        for (const auto& e : a->data()->states[static_cast<size_t>(i)].events)
-                            if (e.operation == "PlayerBrakeAction") lead = e.time / std::max(0.01f, a->data()->states[static_cast<size_t>(i)].speed);
-                }
+        if (const auto* slash = playerState("Slash_Right"))
+            for (const auto& e : slash->events)
+                if (e.operation == "PlayerBrakeAction") lead = e.time / std::max(0.01f, slash->speed);
         return lead + 2 * world.fixedDelta();
     }
 
+    // How long before the blow to press an evade: the evade must still be on when it lands.
     float evadeLead() const {
-        float length = 0.7f;
-        if (GameManager* gm = GameManager::instance)
-            if (Controller* p = gm->player.get())
-                if (auto* a = p->gameObject().getComponent<engine::Animator>(); a && a->data()) {
-                    int i = a->data()->stateIndex("EvedeLeft");
-                    if (i >= 0) length = a->data()->states[static_cast<size_t>(i)].length;
-                }
-        return std::min(0.35f, length * 0.5f);
+        const auto* evade = playerState("EvedeLeft");
+        return std::min(0.35f, (evade ? evade->length : 0.7f) * 0.5f);
     }
 
     void fight(const Snapshot& v) {
