@@ -1,7 +1,5 @@
 #pragma once
 // Runs the sword-duel program in this process, headless, and splits out the bot's lines.
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -10,33 +8,17 @@
 
 #include "app/autoplay.h"
 #include "app/game.h"
+#include "support/temp_dir.h"
 
 namespace bottest {
 
-namespace fs = std::filesystem;
 
 inline std::string assetsDir() {
     if (const char* env = std::getenv("SD_ASSETS_DIR"); env && *env) return env;
     return std::string(SD_SOURCE_DIR) + "/assets";
 }
 
-class TempDir {
-public:
-    TempDir() {
-        static int counter = 0;
-        dir_ = fs::temp_directory_path() / ("sd-bot-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    std::string file(const std::string& name) const { return (dir_ / name).string(); }
-
-private:
-    fs::path dir_;
-};
+using testsupport::TempDir;
 
 struct BotRun {
     int code = 0;

@@ -96,7 +96,7 @@ std::vector<std::string> stageNames() {
 }
 
 TEST(BotRunHeadless, FromAFreshSaveWinsEveryStageShopsAndClosesEveryHouseAd) {
-    TempDir dir;
+    TempDir dir("bot");
     const std::string save = dir.file("save.db");
     BotRun run = runBot(save, {});
     ASSERT_EQ(run.code, 0) << run.err;
@@ -134,7 +134,7 @@ TEST(BotRunHeadless, FromAFreshSaveWinsEveryStageShopsAndClosesEveryHouseAd) {
 }
 
 TEST(BotRunHeadless, ASlowBotLosesBattles) {
-    TempDir dir;
+    TempDir dir("bot");
     BotRun run = runBot(dir.file("save.db"), {"--bot-reaction", "0.6", "--seconds", "400"});
     ASSERT_EQ(run.code, 0) << run.err;
     int losses = 0;
@@ -146,7 +146,7 @@ TEST(BotRunHeadless, ASlowBotLosesBattles) {
 }
 
 TEST(BotRunHeadless, TheSameSeedPlaysTheSameGame) {
-    TempDir dir;
+    TempDir dir("bot");
     auto lines = [&](const char* seed) {
         return runBot(dir.file("save.db"), {"--seed", seed, "--seconds", "150"}).lines;
     };
@@ -158,9 +158,8 @@ TEST(BotRunHeadless, TheSameSeedPlaysTheSameGame) {
 
 TEST(BotRunHeadless, AScreenItCannotLeaveStopsTheRunWithTheScreenNamed) {
     // The shipped assets, with a title screen that never shows its play button.
-    TempDir dir;
-    const std::string assets = dir.file("assets");
-    fs::copy(assetsDir(), assets, fs::copy_options::recursive);
+    TempDir assetsCopy("bot-assets", /*copyShippedAssets=*/true), dir("bot");
+    const std::string assets = assetsCopy.path();
     const std::string title = assets + "/scenes/Title.json";
     nlohmann::json scene = nlohmann::json::parse(std::ifstream(title));
     std::function<void(nlohmann::json&)> dropPlay = [&](nlohmann::json& objects) {

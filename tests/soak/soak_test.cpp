@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "../bot/bot_run.h"
+#include "bot/bot_run.h"
 #include "platform/settings_store.h"
 
 namespace {
@@ -51,7 +51,7 @@ TEST(Soak, BattlesLogOnlyExpectedErrorsAndTheMoneyAddsUp) {
         // About 45 s of play for each of half the battles still wanted (so that even a short soak
         // meets two skills), and at most the time of a whole table.
         const int seconds = std::min(600, 30 + 45 * ((wanted - battles + 1) / 2));
-        TempDir dir;
+        TempDir dir("soak");
         const std::string save = dir.file("save.db");
         BotRun r = runBot(save, {"--seed", seed, "--bot-reaction", skill.reaction, "--bot-accuracy", skill.accuracy,
                                  "--seconds", std::to_string(seconds)});
