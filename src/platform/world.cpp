@@ -213,20 +213,26 @@ void World::componentAttached(Component& c) {
 
 
 namespace {
-bool matchesPath(const GameObject& o, const std::vector<std::string_view>& parts, bool anchored) {
+// Whether `o` ends the "/"-path: its name is the last part, its parent's the one before, and so on.
+// Walks the text from the end, so a look-up allocates nothing.
+bool matchesPath(const GameObject& o, std::string_view path, bool anchored) {
     const GameObject* cur = &o;
-    for (size_t i = parts.size(); i-- > 0;) {
-        if (!cur || cur->name() != parts[i]) return false;
-        if (i > 0) cur = cur->parent();
+    for (;;) {
+        size_t slash = path.rfind('/');
+        std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+        if (!cur || cur->name() != last) return false;
+        if (slash == std::string_view::npos) break;
+        path = path.substr(0, slash);
+        cur = cur->parent();
     }
     return !anchored || cur->parent() == nullptr;
 }
 
-const GameObject* findIn(const GameObject& o, const std::vector<std::string_view>& parts, bool anchored, bool inactive) {
+const GameObject* findIn(const GameObject& o, std::string_view path, bool anchored, bool inactive) {
     if (o.destroyed() || (!inactive && !o.activeSelf())) return nullptr;
-    if (matchesPath(o, parts, anchored)) return &o;
+    if (matchesPath(o, path, anchored)) return &o;
     for (auto* c : o.children())
-        if (auto* f = findIn(*c, parts, anchored, inactive)) return f;
+        if (auto* f = findIn(*c, path, anchored, inactive)) return f;
     return nullptr;
 }
 }  // namespace
@@ -234,16 +240,9 @@ const GameObject* findIn(const GameObject& o, const std::vector<std::string_view
 GameObject* World::findImpl(std::string_view nameOrPath, bool includeInactive) const {
     bool anchored = !nameOrPath.empty() && nameOrPath.front() == '/';
     if (anchored) nameOrPath.remove_prefix(1);
-    std::vector<std::string_view> parts;
-    while (!nameOrPath.empty()) {
-        size_t slash = nameOrPath.find('/');
-        parts.push_back(nameOrPath.substr(0, slash));
-        if (slash == std::string_view::npos) break;
-        nameOrPath.remove_prefix(slash + 1);
-    }
-    if (parts.empty()) return nullptr;
+    if (nameOrPath.empty()) return nullptr;
     for (auto* r : roots_)
-        if (auto* f = findIn(*r, parts, anchored, includeInactive)) return const_cast<GameObject*>(f);
+        if (auto* f = findIn(*r, nameOrPath, anchored, includeInactive)) return const_cast<GameObject*>(f);
     return nullptr;
 }
 
