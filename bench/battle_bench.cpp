@@ -33,17 +33,13 @@
 #include <string>
 #include <vector>
 
-// Replacing the global allocation functions with malloc/free is intended here.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
+#include "alloc_counter.h"
 #include "app/autoplay.h"
 #include "combat/game_manager.h"
 #include "platform/log.h"
 #include "platform/world.h"
 
 namespace {
-
-std::atomic<long> g_allocations{0};
 
 // Allocation sites, gathered while tracing (SD_BENCH_ALLOC_TRACE).
 bool g_tracing = false;
@@ -56,6 +52,12 @@ struct Site {
 };
 std::array<Site, 256> g_sites;
 int g_siteCount = 0;
+
+void traceAllocation();
+// The allocation hook: records a site unless the recording itself is allocating.
+void traceUnlessTracing() {
+    if (!g_inTrace) traceAllocation();
+}
 
 void traceAllocation() {
     g_inTrace = true;
@@ -76,17 +78,6 @@ void traceAllocation() {
 
 }  // namespace
 
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (g_tracing && !g_inTrace) traceAllocation();
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -106,7 +97,7 @@ void printSites() {
     for (int i = 0; i < g_siteCount; ++i) {
         const Site& s = g_sites[static_cast<size_t>(i)];
         std::fprintf(stderr, "%ld allocations from:\n", s.count);
-        for (int f = 2; f < s.depth; ++f) {  // skip traceAllocation and operator new
+        for (int f = 3; f < s.depth; ++f) {  // skip traceAllocation, the counter's hook and operator new
             Dl_info info{};
             if (dladdr(s.frames[static_cast<size_t>(f)], &info) && info.dli_fname)
                 std::fprintf(stderr, "  %s+0x%lx\n", info.dli_fname,
@@ -154,16 +145,18 @@ void BM_Duel(benchmark::State& state) {
                 state.SkipWithError("the duel did not end");
                 return;
             }
-            const long botBefore = g_allocations.load(std::memory_order_relaxed);
+            const long botBefore = benchalloc::count();
             auto t0 = Clock::now();
             battle.bot->tick();
             auto t1 = Clock::now();
-            const long before = g_allocations.load(std::memory_order_relaxed);
+            const long before = benchalloc::count();
             if (f >= steadyFrom) botAllocs += before - botBefore;
             g_tracing = trace && f >= steadyFrom;
+            benchalloc::onAllocation = g_tracing ? &traceUnlessTracing : nullptr;
             battle.world->step();
             g_tracing = false;
-            const long allocs = g_allocations.load(std::memory_order_relaxed) - before;
+            benchalloc::onAllocation = nullptr;
+            const long allocs = benchalloc::count() - before;
             auto t2 = Clock::now();
             botSeconds += std::chrono::duration<double>(t1 - t0).count();
             stepSeconds += std::chrono::duration<double>(t2 - t1).count();

@@ -14,26 +14,10 @@
 #include <fstream>
 #include <new>
 
+#include "alloc_counter.h"
 #include "backend/sdl/desktop_backend.h"
 #include "platform/log.h"
 
-// Replacing the global allocation functions with malloc/free is intended here.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -147,10 +131,10 @@ void BM_DrawBattleFrame(benchmark::State& state) {
     }
     long allocations = 0;
     for (auto _ : state) {
-        long before = g_allocations.load();
+        long before = benchalloc::count();
         f.backend().draw(f.world());
         glFinish();
-        allocations += g_allocations.load() - before;
+        allocations += benchalloc::count() - before;
     }
     const auto& s = f.backend().lastFrameStats();
     state.counters["draw_calls"] = s.drawCalls;
@@ -170,10 +154,10 @@ void BM_DesktopFrame(benchmark::State& state) {
     }
     long allocations = 0;
     for (auto _ : state) {
-        long before = g_allocations.load();
+        long before = benchalloc::count();
         f.backend().frame(f.world());
         glFinish();
-        allocations += g_allocations.load() - before;
+        allocations += benchalloc::count() - before;
     }
     state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
     if (allocations > 0) state.SkipWithError("a steady frame allocated");

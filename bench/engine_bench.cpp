@@ -3,30 +3,10 @@
 // object-frame and heap allocations per steady frame (a counting global operator new).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-// Replacing the global allocation functions with malloc/free is intended here.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
+#include "alloc_counter.h"
 #include "platform/component.h"
 #include "platform/world.h"
 
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -55,13 +35,13 @@ void BM_EngineFrame(benchmark::State& state) {
         s.startRoutine(s.Tick());
     }
     for (int i = 0; i < 3; ++i) world.step();  // start phase and first resumes are not steady frames
-    long allocsBefore = g_allocations.load();
+    long allocsBefore = benchalloc::count();
     long frames = 0;
     for (auto _ : state) {
         world.step();
         ++frames;
     }
-    long allocs = g_allocations.load() - allocsBefore;
+    long allocs = benchalloc::count() - allocsBefore;
     state.SetItemsProcessed(frames * n);
     state.counters["ns_per_object_frame"] =
         benchmark::Counter(static_cast<double>(frames * n), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
