@@ -12,33 +12,14 @@
 #include "app/options.h"
 #include "platform/settings_store.h"
 #include "probe.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace apptest {
 namespace {
 
-class TempDir {
-public:
-    TempDir() {
-        static int counter = 0;
-        dir_ = fs::temp_directory_path() / ("sd-app-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    std::string file(const std::string& name) const { return (dir_ / name).string(); }
-    std::string write(const std::string& name, const std::string& text) const {
-        std::ofstream(dir_ / name, std::ios::binary) << text;
-        return file(name);
-    }
-
-private:
-    fs::path dir_;
-};
+using TempDir = testsupport::TempDir;
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -12,29 +12,21 @@
 
 #include "platform/log.h"
 #include "platform/settings_store.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using engine::SettingsStore;
 
 namespace {
 
-class TempDir {
+/// A temporary folder that can list the save files in it.
+class TempDir : public testsupport::TempDir {
 public:
-    TempDir() {
-        static int counter = 0;
-        dir_ = fs::temp_directory_path() / ("sd-store-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    std::string file(const std::string& name) const { return (dir_ / name).string(); }
+    TempDir() : testsupport::TempDir("store") {}
     // The database files of the folder (not their -wal, -shm companions) whose name starts with `prefix`.
     std::vector<std::string> namesStartingWith(const std::string& prefix) const {
         std::vector<std::string> out;
-        for (auto& e : fs::directory_iterator(dir_)) {
+        for (auto& e : fs::directory_iterator(path())) {
             std::string name = e.path().filename().string();
             bool companion = name.ends_with("-wal") || name.ends_with("-shm") || name.ends_with("-journal");
             if (name.rfind(prefix, 0) == 0 && !companion) out.push_back(name);
@@ -42,9 +34,6 @@ public:
         std::sort(out.begin(), out.end());
         return out;
     }
-
-private:
-    fs::path dir_;
 };
 
 std::string readBytes(const std::string& path) {

@@ -36,11 +36,12 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    /// Writes `text` (byte for byte) to the file at `relative`, creating its folders.
-    void write(const std::string& relative, const std::string& text) const {
+    /// Writes `text` (byte for byte) to the file at `relative`, creating its folders; returns its path.
+    std::string write(const std::string& relative, const std::string& text) const {
         auto p = dir_ / relative;
         std::filesystem::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << text;
+        return p.string();
     }
     std::string path() const { return dir_.string(); }
     std::string file(const std::string& relative) const { return (dir_ / relative).string(); }
