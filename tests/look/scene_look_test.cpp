@@ -1,0 +1,312 @@
+// What a player sees in each shipped scene, drawn off screen (llvmpipe without a GPU) at a desktop
+// size and at a phone-like one: a frame that is not blank, the buttons and bars drawn where the
+// scene's layout puts them, and the characters visible in their half of the screen, in their own
+// colours and clear of the UI. The frames are kept as PNGs in <build>/screenshots/.
+#include <gtest/gtest.h>
+
+#ifdef SD_HAS_DESKTOP
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "backend/sdl/desktop_backend.h"
+#include "platform/log.h"
+#include "platform/mesh.h"
+#include "platform/picture.h"
+#include "platform/ui.h"
+#include "platform/world.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+};
+
+struct Frame {
+    std::vector<uint8_t> rgba;  // rows from the top
+    int width = 0, height = 0;
+    // (x, y) in pixels from the bottom left, as the UI places things.
+    Rgb at(int x, int y) const {
+        size_t i = (static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+        return {rgba[i], rgba[i + 1], rgba[i + 2]};
+    }
+};
+
+struct Size {
+    int width, height;
+};
+
+// A character of the scene and the half of the screen it must stand in.
+struct Figure {
+    const char* path;
+    bool leftHalf;
+};
+
+struct SceneCase {
+    const char* scene;
+    double at;                            // seconds after the scene opens
+    std::vector<const char*> drawn;       // images that must show their colour in their rects
+    std::vector<const char*> keepClear;   // rects the figures must not be under
+    std::vector<Figure> figures;
+};
+
+void PrintTo(const SceneCase& c, std::ostream* os) { *os << c.scene << " at " << c.at << " s"; }
+void PrintTo(const Size& s, std::ostream* os) { *os << s.width << "x" << s.height; }
+
+std::string assetsDir() {
+    const char* dir = std::getenv("SD_ASSETS_DIR");
+    return dir ? dir : std::string(SD_SOURCE_DIR) + "/assets";
+}
+
+// <build>/screenshots, beside the tests' folder of executables (SD_SCREENSHOT_DIR overrides).
+fs::path screenshotDir() {
+    if (const char* dir = std::getenv("SD_SCREENSHOT_DIR")) return dir;
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::temp_directory_path() / "screenshots" : exe.parent_path().parent_path() / "screenshots";
+}
+
+// A frame is blank when one colour fills nearly all of it or it holds hardly any colours.
+std::string blankness(const Frame& f) {
+    std::vector<int> counts(1 << 15, 0);
+    for (size_t i = 0; i + 3 < f.rgba.size(); i += 4)
+        ++counts[(f.rgba[i] >> 3) << 10 | (f.rgba[i + 1] >> 3) << 5 | (f.rgba[i + 2] >> 3)];
+    int distinct = static_cast<int>(std::count_if(counts.begin(), counts.end(), [](int n) { return n > 0; }));
+    int most = *std::max_element(counts.begin(), counts.end());
+    double share = static_cast<double>(most) / (static_cast<double>(f.width) * f.height);
+    if (distinct < 60 || share > 0.9) {
+        std::ostringstream s;
+        s << distinct << " colours, the commonest covering " << share * 100 << "%";
+        return s.str();
+    }
+    return "";
+}
+
+// The colour an image shows where its picture has no shapes: the picture's fill tinted by the
+// image's colour, over whatever lies behind by its alpha.
+struct ImageColour {
+    Rgb colour;
+    float alpha;
+};
+
+ImageColour expectedColour(const engine::Image& image) {
+    engine::Color fill{1, 1, 1, 1};
+    if (!image.sprite.name.empty()) fill = engine::loadPicture(assetsDir(), image.sprite.name).color;
+    auto channel = [](float a, float b) { return static_cast<int>(a * b * 255.0f + 0.5f); };
+    return {{channel(fill.r, image.color.r), channel(fill.g, image.color.g), channel(fill.b, image.color.b)},
+            fill.a * image.color.a};
+}
+
+bool showsImage(Rgb p, const ImageColour& e) {
+    const int tolerance = 10;
+    auto ok = [&](int got, int want) {
+        float over = want * e.alpha;  // the image's share of the pixel; the rest is what lies behind
+        return got >= over - tolerance && got <= over + (1 - e.alpha) * 255 + tolerance;
+    };
+    return ok(p.r, e.colour.r) && ok(p.g, e.colour.g) && ok(p.b, e.colour.b);
+}
+
+// A pixel shows a material when it is that colour under some light: the renderer's Lambert light
+// and hemisphere ambient scale each channel by roughly the same factor.
+bool showsMaterial(Rgb p, const std::vector<Rgb>& materials) {
+    for (const Rgb& m : materials) {
+        double mm = m.r * m.r + m.g * m.g + m.b * m.b;
+        if (mm < 300) {
+            if (p.r < 40 && p.g < 40 && p.b < 40) return true;
+            continue;
+        }
+        double k = std::clamp((p.r * m.r + p.g * m.g + p.b * m.b) / mm, 0.15, 1.4);
+        auto close = [&](int got, int want) { return std::abs(got - k * want) <= 16 + 0.18 * k * want; };
+        if (close(p.r, m.r) && close(p.g, m.g) && close(p.b, m.b)) return true;
+    }
+    return false;
+}
+
+std::vector<Rgb> materialsOf(const engine::GameObject& figure) {
+    std::vector<engine::MeshRenderer*> meshes;
+    figure.getComponentsInChildren(meshes);
+    std::vector<Rgb> out;
+    for (const auto* m : meshes) {
+        if (!m->gameObject().activeInHierarchy()) continue;
+        out.push_back({static_cast<int>(m->color.r * 255), static_cast<int>(m->color.g * 255), static_cast<int>(m->color.b * 255)});
+    }
+    return out;
+}
+
+// The pixels a figure covers: those that change when it is hidden, show one of its materials,
+// and are not just its shadow on the floor (the same colour, darkened).
+struct Silhouette {
+    int pixels = 0;
+    double centreX = 0;  // of the screen's width
+    int underUi = 0;
+};
+
+Silhouette silhouette(const Frame& with, const Frame& without, const std::vector<Rgb>& materials,
+                      const std::vector<engine::ScreenRect>& keepClear) {
+    Silhouette s;
+    double sumX = 0;
+    for (int y = 0; y < with.height; ++y)
+        for (int x = 0; x < with.width; ++x) {
+            Rgb a = with.at(x, y), b = without.at(x, y);
+            if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) < 30) continue;
+            auto shaded = [](int got, int floor) { return std::abs(got - floor * 0.65) <= 8; };
+            if (shaded(a.r, b.r) && shaded(a.g, b.g) && shaded(a.b, b.b)) continue;
+            if (!showsMaterial(a, materials)) continue;
+            ++s.pixels;
+            sumX += x;
+            engine::Vec2 p(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+            if (std::any_of(keepClear.begin(), keepClear.end(), [&](const engine::ScreenRect& r) { return r.contains(p); })) ++s.underUi;
+        }
+    if (s.pixels > 0) s.centreX = sumX / s.pixels / with.width;
+    return s;
+}
+
+class SceneLook : public ::testing::TestWithParam<std::tuple<SceneCase, Size>> {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        const auto& [c, size] = GetParam();
+        fs::create_directories(screenshotDir());
+        shotPath = (screenshotDir() / (std::string(c.scene) + "-" + std::to_string(size.width) + "x" +
+                                       std::to_string(size.height) + ".png")).string();
+        engine::BackendOptions options;
+        options.windowWidth = size.width;
+        options.windowHeight = size.height;
+        options.offscreen = true;
+        options.screenshotPath = shotPath;  // fixed steps, and the frame at `at` kept as a PNG
+        options.screenshotAt = c.at;
+        backend = std::make_unique<sdl::DesktopBackend>(options);
+        std::string error;
+        ASSERT_TRUE(backend->open(error)) << error;
+        engine::Log::instance().clear();
+        engine::WorldConfig cfg;
+        cfg.assetsDir = assetsDir();
+        world = std::make_unique<engine::World>(std::move(cfg));
+        backend->attach(*world);
+    }
+    void TearDown() override {
+        if (world) backend->detach(*world);
+        world.reset();
+        backend.reset();
+    }
+    // Runs the scene to the case's time; the last frame goes through the backend, which draws it
+    // and writes the PNG.
+    Frame runTo(const SceneCase& c) {
+        Frame f;
+        if (!world->loadSceneNow(c.scene)) return f;
+        const int frames = static_cast<int>(c.at / world->fixedDelta() + 0.5);
+        for (int i = 1; i < frames; ++i) world->step();
+        backend->frame(*world);
+        backend->readPixels(f.rgba, f.width, f.height);
+        return f;
+    }
+    Frame redraw() {
+        Frame f;
+        backend->draw(*world);
+        backend->readPixels(f.rgba, f.width, f.height);
+        return f;
+    }
+    engine::ScreenRect rectOf(const char* path) const {
+        const engine::GameObject* o = world->find(path);
+        return o ? world->system<engine::UiSystem>().screenRect(*o) : engine::ScreenRect{};
+    }
+
+    std::string shotPath;
+    std::unique_ptr<sdl::DesktopBackend> backend;
+    std::unique_ptr<engine::World> world;
+};
+
+TEST_P(SceneLook, ShowsItsUiAndCharactersWhereTheSceneWantsThem) {
+    const auto& [c, size] = GetParam();
+    Frame f = runTo(c);
+    ASSERT_EQ(f.width, size.width) << c.scene << " did not load or draw";
+    ASSERT_EQ(f.height, size.height);
+    EXPECT_TRUE(fs::exists(shotPath)) << shotPath;
+    EXPECT_EQ(blankness(f), "") << c.scene << " looks blank";
+
+    // Buttons and bars: their colour well inside their rects, left and right of their labels.
+    for (const char* path : c.drawn) {
+        const engine::GameObject* o = world->find(path);
+        ASSERT_NE(o, nullptr) << path;
+        const auto* image = o->getComponent<engine::Image>();
+        ASSERT_NE(image, nullptr) << path;
+        ImageColour want = expectedColour(*image);
+        EXPECT_GE(want.alpha, 0.5f) << path << " is drawn nearly transparent";
+        engine::ScreenRect r = rectOf(path);
+        for (float fx : {0.08f, 0.92f})
+            for (float fy : {0.35f, 0.5f, 0.65f}) {
+                int x = static_cast<int>(r.x + r.width * fx), y = static_cast<int>(r.y + r.height * fy);
+                ASSERT_TRUE(x >= 0 && y >= 0 && x < f.width && y < f.height) << path << " lies off the screen";
+                Rgb got = f.at(x, y);
+                EXPECT_TRUE(showsImage(got, want)) << path << " at (" << x << ", " << y << ") shows " << got.r << "," << got.g
+                                                   << "," << got.b << ", not its " << want.colour.r << "," << want.colour.g
+                                                   << "," << want.colour.b << " at alpha " << want.alpha;
+            }
+    }
+    if (c.figures.empty()) return;
+
+    // Characters, with the UI out of the way: what each one covers, where, and whether the
+    // UI would hide it.
+    std::vector<engine::ScreenRect> keepClear;
+    for (const char* path : c.keepClear) {
+        ASSERT_NE(world->find(path), nullptr) << path;
+        keepClear.push_back(rectOf(path));
+    }
+    std::vector<engine::Canvas*> canvases;
+    world->findAll(canvases);
+    for (auto* canvas : canvases) canvas->gameObject().setActive(false);
+    Frame scene = redraw();
+    const double screen = static_cast<double>(f.width) * f.height;
+    for (const Figure& figure : c.figures) {
+        engine::GameObject* o = world->find(figure.path);
+        ASSERT_NE(o, nullptr) << figure.path;
+        std::vector<Rgb> materials = materialsOf(*o);
+        o->setActive(false);
+        Frame without = redraw();
+        o->setActive(true);
+        Silhouette s = silhouette(scene, without, materials, keepClear);
+        EXPECT_GT(s.pixels, screen * 0.005) << figure.path << " covers too little of the screen to be seen";
+        if (figure.leftHalf) EXPECT_LT(s.centreX, 0.5) << figure.path << " should stand in the left half";
+        else EXPECT_GT(s.centreX, 0.5) << figure.path << " should stand in the right half";
+        EXPECT_LE(s.underUi, s.pixels / 50) << figure.path << ": " << s.underUi << " of its " << s.pixels
+                                            << " pixels lie under the UI";
+    }
+}
+
+const SceneCase kScenes[] = {
+    {"Title", 3.0, {"Canvas/Buttons/ButtonPlay", "Canvas/Buttons/ButtonRate"}, {}, {}},
+    {"Mainmenu", 1.0, {"Canvas/ButtonPlay", "Canvas/ButtonShop"}, {"Canvas/Panel", "Canvas/ButtonPlay", "Canvas/ButtonShop"},
+     {{"Character", true}}},
+    {"GameScene", 1.0, {"Canvas/Rows/Row1/Stage1", "Canvas/ButtonBack"}, {}, {}},
+    {"Shop", 1.0, {"Canvas/ButtonBack", "Canvas/Detail/ButtonBuy"},
+     {"Canvas/Groups/Head", "Canvas/Detail", "Canvas/ButtonBack"}, {{"Preview", true}}},
+    {"Match", 3.0,
+     {"Canvas/PlayerHud/HpPlayer", "Canvas/EnemyHud/HpEnemy", "Canvas/Controls/ButtonEvadeLeft", "Canvas/Controls/ButtonBlock",
+      "Canvas/Controls/ButtonEvadeRight"},
+     {"Canvas/PlayerHud", "Canvas/EnemyHud", "Canvas/Controls/ButtonEvadeLeft", "Canvas/Controls/ButtonBlock",
+      "Canvas/Controls/ButtonEvadeRight"},
+     {{"@Player", true}, {"@Enemy", false}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Scenes, SceneLook,
+                         ::testing::Combine(::testing::ValuesIn(kScenes), ::testing::Values(Size{1280, 720}, Size{2400, 1080})),
+                         [](const auto& info) {
+                             const SceneCase& c = std::get<0>(info.param);
+                             const Size& size = std::get<1>(info.param);
+                             return std::string(c.scene) + "_" + std::to_string(size.width) + "x" + std::to_string(size.height);
+                         });
+
+}  // namespace
+
+#else
+
+TEST(SceneLook, NeedsTheDesktopBackend) { GTEST_SKIP() << "built without the desktop backend (SD_DESKTOP=OFF)"; }
+
+#endif
