@@ -53,7 +53,7 @@ struct SceneCase {
     const char* scene;
     double at;                            // seconds after the scene opens
     std::vector<const char*> drawn;       // images that must show their colour in their rects
-    std::vector<const char*> keepClear;   // rects the figures must not be under
+    std::vector<const char*> keepClear;   // rects that must not overlap, nor hide the figures
     std::vector<Figure> figures;
 };
 
@@ -250,15 +250,23 @@ TEST_P(SceneLook, ShowsItsUiAndCharactersWhereTheSceneWantsThem) {
                                                    << "," << want.colour.b << " at alpha " << want.alpha;
             }
     }
-    if (c.figures.empty()) return;
 
-    // Characters, with the UI out of the way: what each one covers, where, and whether the
-    // UI would hide it.
+    // Panels, buttons and bars that share the screen leave each other room at every size.
     std::vector<engine::ScreenRect> keepClear;
     for (const char* path : c.keepClear) {
         ASSERT_NE(world->find(path), nullptr) << path;
         keepClear.push_back(rectOf(path));
     }
+    for (size_t i = 0; i < keepClear.size(); ++i)
+        for (size_t j = i + 1; j < keepClear.size(); ++j) {
+            const engine::ScreenRect &a = keepClear[i], &b = keepClear[j];
+            bool overlap = a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+            EXPECT_FALSE(overlap) << c.keepClear[i] << " and " << c.keepClear[j] << " overlap";
+        }
+    if (c.figures.empty()) return;
+
+    // Characters, with the UI out of the way: what each one covers, where, and whether the
+    // UI would hide it.
     std::vector<engine::Canvas*> canvases;
     world->findAll(canvases);
     for (auto* canvas : canvases) canvas->gameObject().setActive(false);
@@ -281,10 +289,14 @@ TEST_P(SceneLook, ShowsItsUiAndCharactersWhereTheSceneWantsThem) {
 }
 
 const SceneCase kScenes[] = {
-    {"Title", 3.0, {"Canvas/Buttons/ButtonPlay", "Canvas/Buttons/ButtonRate"}, {}, {}},
+    {"Title", 3.0, {"Canvas/Buttons/ButtonPlay", "Canvas/Buttons/ButtonRate"},
+     {"Canvas/Title", "Canvas/Buttons/ButtonPlay", "Canvas/Buttons/ButtonFacebook", "Canvas/Buttons/ButtonTwitter",
+      "Canvas/Buttons/ButtonRate", "Canvas/Buttons/ButtonMore"},
+     {}},
     {"Mainmenu", 1.0, {"Canvas/ButtonPlay", "Canvas/ButtonShop"}, {"Canvas/Panel", "Canvas/ButtonPlay", "Canvas/ButtonShop"},
      {{"Character", true}}},
-    {"GameScene", 1.0, {"Canvas/Rows/Row1/Stage1", "Canvas/ButtonBack"}, {}, {}},
+    {"GameScene", 1.0, {"Canvas/Rows/Row1/Stage1", "Canvas/ButtonBack"},
+     {"Canvas/Heading", "Canvas/Rows/Row1/Stage1", "Canvas/Rows/Row2/Stage4", "Canvas/ButtonBack"}, {}},
     {"Shop", 1.0, {"Canvas/ButtonBack", "Canvas/Detail/ButtonBuy"},
      {"Canvas/Groups/Head", "Canvas/Detail", "Canvas/ButtonBack"}, {{"Preview", true}}},
     {"Match", 3.0,
