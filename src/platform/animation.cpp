@@ -236,9 +236,14 @@ class AnimationSystem : public System {
 public:
     void phase(Phase p) override {
         if (p != Phase::Animation) return;
+        // The hierarchy-ordered list of animators is rebuilt only when objects or components
+        // came, went or moved, so a steady frame walks no tree.
+        if (listedVersion_ != world().hierarchyVersion()) {
+            found_.clear();
+            world().findAll<Animator>(found_, /*includeInactive=*/true);
+            listedVersion_ = world().hierarchyVersion();
+        }
         // Snapshot by id first: an event handler may destroy objects or replace the scene.
-        found_.clear();
-        world().findAll<Animator>(found_);
         batch_.clear();
         for (Animator* a : found_) batch_.push_back({a->gameObject().id(), a});
         const float dt = world().time().deltaTime;
@@ -258,6 +263,7 @@ private:
         Animator* animator;
     };
     std::vector<Animator*> found_;
+    uint64_t listedVersion_ = UINT64_MAX;
     std::vector<Entry> batch_;
 };
 SD_REGISTER_SYSTEM(AnimationSystem);

@@ -75,6 +75,7 @@ void GameObject::setParent(GameObject* parent, bool keepWorld) {
     parent_ = parent;
     auto& newList = parent_ ? parent_->children_ : world_->rootList();
     newList.push_back(this);
+    world_->hierarchyChanged();
     if (keepWorld) {
         setPosition(worldPos);
         setRotation(worldRot);
@@ -95,6 +96,7 @@ void GameObject::setSiblingIndex(int index) {
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
     index = std::clamp(index, 0, static_cast<int>(list.size()));
     list.insert(list.begin() + index, this);
+    world_->hierarchyChanged();
 }
 
 GameObject* GameObject::findChild(std::string_view path) const {

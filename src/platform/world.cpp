@@ -187,6 +187,7 @@ GameObject& World::createObject(std::string name, GameObject* parent) {
         slots_.emplace_back();
     }
     Slot& s = slots_[index];
+    ++hierarchyVersion_;
     s.object = std::make_unique<GameObject>(*this, ObjectId{index, s.generation}, std::move(name));
     GameObject* o = s.object.get();
     if (parent) {
@@ -207,6 +208,7 @@ bool World::alive(ObjectId id) const {
 GameObject* World::get(ObjectId id) const { return alive(id) ? slots_[id.index].object.get() : nullptr; }
 
 void World::componentAttached(Component& c) {
+    ++hierarchyVersion_;
     pendingStart_.push_back(&c);
     updateList_.push_back(&c);
 }
@@ -296,6 +298,7 @@ void World::flushDestroyed() {
             list.erase(std::remove(list.begin(), list.end(), o), list.end());
         }
     }
+    ++hierarchyVersion_;
     for (GameObject* o : dying) {
         uint32_t index = o->id_.index;
         Slot& s = slots_[index];

@@ -187,6 +187,10 @@ public:
 
     // --- internals used by components and loaders -----------------------------------------------
     void componentAttached(Component& c);
+    /// Grows whenever an object or component is added, removed, re-parented or re-ordered, so that
+    /// a system can keep a hierarchy-ordered list and rebuild it only when this changes.
+    uint64_t hierarchyVersion() const { return hierarchyVersion_; }
+    void hierarchyChanged() { ++hierarchyVersion_; }
     std::vector<GameObject*>& rootList() { return roots_; }
 
 private:
@@ -245,6 +249,7 @@ private:
     std::unordered_map<std::string, TemplateRef> templates_;
     std::vector<Component*> scratch_;
     World* previousCurrent_ = nullptr;
+    uint64_t hierarchyVersion_ = 0;
 };
 
 /// The running world; shorthand for World::current().
