@@ -630,7 +630,7 @@ GameObject* World::spawn(const TemplateRef& t, Vec3 position, Quat rotation, Gam
     try {
         root = instantiateTemplate(*t, nullptr, awakeList);
     } catch (const LoadError& e) {
-        logError(e.what());
+        reportSpawnError(e.what());
         return nullptr;
     }
     root->setPosition(position);
@@ -645,10 +645,18 @@ GameObject* World::spawn(std::string_view templateName, Vec3 position, Quat rota
     try {
         t = loadTemplate(templateName);
     } catch (const LoadError& e) {
-        logError(e.what());
+        reportSpawnError(e.what());
         return nullptr;
     }
     return spawn(t, position, rotation, parent);
+}
+
+void World::reportSpawnError(const std::string& message) {
+    // A broken template would otherwise be reported again at every spawn (every hit, for a
+    // damage number); one line per fault is enough.
+    if (std::find(reportedSpawnErrors_.begin(), reportedSpawnErrors_.end(), message) != reportedSpawnErrors_.end()) return;
+    reportedSpawnErrors_.push_back(message);
+    logError(message);
 }
 
 // --- scenes ------------------------------------------------------------------------------------

@@ -139,7 +139,8 @@ public:
     GameObject* get(ObjectId id) const;
 
     /// Spawns a copy of a template at a world position and rotation, with no parent or under
-    /// `parent` (keeping that world placement). nullptr (and an error line) on bad data.
+    /// `parent` (keeping that world placement). nullptr on bad data, with an error line the first
+    /// time that fault is met.
     GameObject* spawn(const TemplateRef& t, Vec3 position, Quat rotation, GameObject* parent = nullptr);
     GameObject* spawn(std::string_view templateName, Vec3 position, Quat rotation, GameObject* parent = nullptr);
     /// Destroys the object and its children: now (skipped from this moment, freed at the frame's
@@ -203,6 +204,7 @@ private:
     void collectDepthFirst(GameObject& o, std::vector<GameObject*>& out) const;
     GameObject* findImpl(std::string_view nameOrPath, bool includeInactive) const;
     void runSystems(Phase p);
+    void reportSpawnError(const std::string& message);
 
     Time time_;
     float fixedDelta_ = 1.0f / 60.0f;
@@ -250,6 +252,7 @@ private:
     std::vector<Component*> scratch_;
     World* previousCurrent_ = nullptr;
     uint64_t hierarchyVersion_ = 0;
+    std::vector<std::string> reportedSpawnErrors_;
 };
 
 /// The running world; shorthand for World::current().

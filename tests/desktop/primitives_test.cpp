@@ -15,6 +15,11 @@ struct Case {
     Vec3 size;
 };
 
+// Readable test names: "capsule 0.4x1.6x0.4" rather than the bytes of the case.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << engine::enumName(c.primitive) << ' ' << c.size.x << 'x' << c.size.y << 'x' << c.size.z;
+}
+
 class Primitives : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Primitives, FitTheirSizeAndFaceOutward) {

@@ -171,10 +171,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Content, SpawnOfABrokenTemplateLogsAndReturnsNothing) {
     assets.write("templates/Broken.json", R"({"name": "Broken", "components": [{"type": "Holder", "count": "x"}]})");
-    EXPECT_EQ(world->spawn("Broken", {0, 0, 0}, engine::identityRotation()), nullptr);
-    EXPECT_EQ(world->spawn("Missing", {0, 0, 0}, engine::identityRotation()), nullptr);
-    EXPECT_TRUE(engine::Log::instance().contains("Broken.json: object 'Broken'"));
-    EXPECT_TRUE(engine::Log::instance().contains("Missing.json: cannot be read"));
+    for (int hit = 0; hit < 3; ++hit) {  // a damage number spawned on every hit
+        EXPECT_EQ(world->spawn("Broken", {0, 0, 0}, engine::identityRotation()), nullptr);
+        EXPECT_EQ(world->spawn("Missing", {0, 0, 0}, engine::identityRotation()), nullptr);
+    }
+    EXPECT_EQ(engine::Log::instance().count("Broken.json: object 'Broken'"), 1) << "one line per fault";
+    EXPECT_EQ(engine::Log::instance().count("Missing.json: cannot be read"), 1);
     world->step();
     EXPECT_EQ(world->roots().size(), 0u);
 }
