@@ -105,6 +105,9 @@ struct Fight {
     Defence defence;
 };
 
+// Test names from the fight, not from its bytes.
+void PrintTo(const Fight& f, std::ostream* os) { *os << f.enemy << (f.defence == Defence::Parry ? " parrying" : " evading"); }
+
 class DuelTest : public ::testing::TestWithParam<Fight> {};
 
 TEST_P(DuelTest, APersonWinsWithoutTakingABlow) {

@@ -78,6 +78,8 @@ struct BrokenCase {
     std::function<void(const AssetsCopy&)> breakIt;
     std::vector<std::string> lines;  // each must appear in the report
 };
+// Test names from the case's name, not from its bytes.
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
 
 class BrokenAssets : public ::testing::TestWithParam<BrokenCase> {};
 

@@ -22,6 +22,8 @@ struct GridCase {
     Vec2 screen;      // the root canvas's size delta
     Vec2 expectSize;  // the container's size delta afterwards (designed as 400 x 300)
 };
+// Test names from the case's name, not from its bytes.
+void PrintTo(const GridCase& c, std::ostream* os) { *os << c.name; }
 
 class GridTest : public ::testing::TestWithParam<GridCase> {};
 

@@ -126,6 +126,7 @@ struct BadCase {
     const char* scene;
     const char* expected;  // part of the error line
 };
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.what; }
 
 class BadContent : public Content, public ::testing::WithParamInterface<BadCase> {};
 

@@ -121,6 +121,9 @@ struct SecondsCase {
     int framesToRun;
     bool ended;
 };
+void PrintTo(const SecondsCase& c, std::ostream* os) {
+    *os << "wait " << c.wait << " s at scale " << c.timeScale << " for " << c.framesToRun << " frames";
+}
 
 class SecondsWait : public FrameOrder, public ::testing::WithParamInterface<SecondsCase> {};
 
