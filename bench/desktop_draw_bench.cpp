@@ -123,25 +123,32 @@ private:
     std::string error_;
 };
 
+// Runs `frame` once per iteration, waiting for the GPU each time, and reports the heap
+// allocations per frame; a steady frame that allocates fails the benchmark.
+template <class Frame>
+void measureFrames(benchmark::State& state, Frame frame) {
+    long allocations = 0;
+    for (auto _ : state) {
+        long before = benchalloc::count();
+        frame();
+        glFinish();
+        allocations += benchalloc::count() - before;
+    }
+    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    if (allocations > 0) state.SkipWithError("a steady frame allocated");
+}
+
 void BM_DrawBattleFrame(benchmark::State& state) {
     DrawFixture f;
     if (!f.error().empty()) {
         state.SkipWithError(f.error().c_str());
         return;
     }
-    long allocations = 0;
-    for (auto _ : state) {
-        long before = benchalloc::count();
-        f.backend().draw(f.world());
-        glFinish();
-        allocations += benchalloc::count() - before;
-    }
+    measureFrames(state, [&] { f.backend().draw(f.world()); });
     const auto& s = f.backend().lastFrameStats();
     state.counters["draw_calls"] = s.drawCalls;
     state.counters["meshes"] = s.meshes;
     state.counters["ui_quads"] = s.uiQuads;
-    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
-    if (allocations > 0) state.SkipWithError("a steady frame allocated");
 }
 BENCHMARK(BM_DrawBattleFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -152,15 +159,7 @@ void BM_DesktopFrame(benchmark::State& state) {
         state.SkipWithError(f.error().c_str());
         return;
     }
-    long allocations = 0;
-    for (auto _ : state) {
-        long before = benchalloc::count();
-        f.backend().frame(f.world());
-        glFinish();
-        allocations += benchalloc::count() - before;
-    }
-    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
-    if (allocations > 0) state.SkipWithError("a steady frame allocated");
+    measureFrames(state, [&] { f.backend().frame(f.world()); });
 }
 BENCHMARK(BM_DesktopFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -105,7 +105,7 @@ void World::runSystems(Phase p) {
 }
 
 void World::runStartPhase() {
-    std::vector<Component*>& waiting = scratch_;
+    std::vector<Component*>& waiting = startWaiting_;
     waiting.clear();
     while (!pendingStart_.empty()) {
         // Two member buffers trade places, so that a steady frame (with components still waiting

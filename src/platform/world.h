@@ -249,7 +249,7 @@ private:
     std::string sceneName_;
     std::string pendingScene_;
     std::unordered_map<std::string, TemplateRef> templates_;
-    std::vector<Component*> scratch_;
+    std::vector<Component*> startWaiting_;  // components of hidden objects, kept for the next frame
     World* previousCurrent_ = nullptr;
     uint64_t hierarchyVersion_ = 0;
     std::vector<std::string> reportedSpawnErrors_;

@@ -14,6 +14,21 @@
 
 namespace combattest {
 
+/// The swipe that parries an attack, written out independently of the relay's rule: the same
+/// direction, with up and down exchanged.
+inline DirectionTouch parryAnswer(DirectionTouch enemy) {
+    using D = DirectionTouch;
+    switch (enemy) {
+    case D::Up: return D::Down;
+    case D::Down: return D::Up;
+    case D::Up_Left: return D::Down_Left;
+    case D::Down_Left: return D::Up_Left;
+    case D::Up_Right: return D::Down_Right;
+    case D::Down_Right: return D::Up_Right;
+    default: return enemy;  // Left, Right and Null
+    }
+}
+
 struct DuelOptions {
     std::string enemyTemplate = "Enemy1";
     /// The enemy's pause before each attack (min = max); endless by default, so that a test

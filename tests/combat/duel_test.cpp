@@ -9,6 +9,7 @@
 namespace {
 
 using combattest::Duel;
+using combattest::parryAnswer;
 using D = DirectionTouch;
 
 constexpr double kReaction = 0.3;  // seconds from the parry window opening to the player's answer
@@ -27,17 +28,6 @@ engine::Vec2 swipeFor(D d) {
     }
 }
 
-D parryAnswer(D enemy) {
-    switch (enemy) {
-    case D::Up: return D::Down;
-    case D::Down: return D::Up;
-    case D::Up_Left: return D::Down_Left;
-    case D::Down_Left: return D::Up_Left;
-    case D::Up_Right: return D::Down_Right;
-    case D::Down_Right: return D::Up_Right;
-    default: return enemy;
-    }
-}
 
 enum class Defence { Parry, Evade };
 

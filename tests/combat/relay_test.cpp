@@ -8,25 +8,15 @@
 namespace {
 
 using combattest::Duel;
+using combattest::parryAnswer;
 using D = DirectionTouch;
 
-D answerTo(D enemy) {
-    switch (enemy) {
-    case D::Up: return D::Down;
-    case D::Down: return D::Up;
-    case D::Up_Left: return D::Down_Left;
-    case D::Down_Left: return D::Up_Left;
-    case D::Up_Right: return D::Down_Right;
-    case D::Down_Right: return D::Up_Right;
-    default: return enemy;  // Left, Right and Null
-    }
-}
 
 TEST(Relay, AParryAnswersTheEnemysDirectionWithUpAndDownExchanged) {
     for (D player : combattest::kAllDirections) {
         for (D enemy : combattest::kAllDirections) {
             engine::Log::instance().clear();
-            const bool expected = enemy != D::Null && player == answerTo(enemy);
+            const bool expected = enemy != D::Null && player == parryAnswer(enemy);
             EXPECT_EQ(SendMessageWithAnimation::IsParry(player, enemy), expected)
                 << engine::enumName(player) << " against " << engine::enumName(enemy);
             EXPECT_EQ(engine::Log::instance().contains("Parry Effect"), player == D::Up && enemy == D::Down);
