@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "combat/vocabulary.h"
+#include "core/vocabulary.h"
 #include "platform/backend.h"
 #include "platform/math.h"
 

@@ -4,7 +4,7 @@
 // shown outside a battle.
 #include <string_view>
 
-#include "combat/vocabulary.h"
+#include "core/vocabulary.h"
 #include "platform/world.h"
 
 namespace battle {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "combat/vocabulary.h"
+#include "core/vocabulary.h"
 #include "platform/animation.h"
 #include "platform/registry.h"
 #include "platform/world.h"

@@ -4,11 +4,11 @@
 
 #include "combat/controller.h"
 #include "combat/enemy_controller.h"
-#include "combat/vocabulary.h"
+#include "core/match_fade.h"
+#include "core/vocabulary.h"
 #include "platform/log.h"
 #include "platform/world.h"
 #include "platform/template.h"
-#include "presentation/ui_manager.h"
 #include "progress/equipment.h"
 #include "progress/save_player.h"
 
@@ -123,8 +123,8 @@ void GameManager::decide(bool playerWon) {
             SavePlayer::SaveMoney(SavePlayer::LoadMoney() + SavePlayer::LoadReward());
         }
     });
-    if (UIManager::instance)
-        UIManager::instance->FadeBlack(3, backToSceneName);
+    if (MatchFade::active)
+        MatchFade::active->FadeBlack(3, backToSceneName);
     else
         engine::logError("No battle HUD is running; the match cannot fade out");
     isEnd = true;

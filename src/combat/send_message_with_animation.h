@@ -4,7 +4,7 @@
 // The same component sits on both fighters and acts through the fighter on its own object.
 #include <string>
 
-#include "combat/vocabulary.h"
+#include "core/vocabulary.h"
 #include "platform/registry.h"
 #include "platform/world.h"
 

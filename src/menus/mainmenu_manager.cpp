@@ -1,6 +1,6 @@
 #include "menus/mainmenu_manager.h"
 
-#include "combat/vocabulary.h"
+#include "core/vocabulary.h"
 #include "progress/equipment.h"
 #include "progress/save_player.h"
 

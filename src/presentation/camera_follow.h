@@ -4,7 +4,7 @@
 // It runs on engine time only, so bullet time does not slow it.
 #include <string>
 
-#include "combat/vocabulary.h"
+#include "core/vocabulary.h"
 #include "platform/registry.h"
 #include "platform/world.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "combat/vocabulary.h"
+#include "core/vocabulary.h"
 #include "platform/component.h"
 #include "platform/registry.h"
 

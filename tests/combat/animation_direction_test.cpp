@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "combat/vocabulary.h"
+#include "core/vocabulary.h"
 #include "platform/animation.h"
 #include "platform/world.h"
 

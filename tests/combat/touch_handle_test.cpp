@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "combat/vocabulary.h"
+#include "core/vocabulary.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // owned item, trying items on the preview character, the tabs and the fade back.
 #include <gtest/gtest.h>
 
-#include "combat/vocabulary.h"
+#include "core/vocabulary.h"
 #include "progress/equipment.h"
 #include "progress/item_object.h"
 #include "progress/save_player.h"

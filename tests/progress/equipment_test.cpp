@@ -1,7 +1,7 @@
 // A character's equipment: the pieces shown for the saved ids, and stats summed from the items.
 #include <gtest/gtest.h>
 
-#include "combat/vocabulary.h"
+#include "core/vocabulary.h"
 #include "progress/equipment.h"
 #include "progress/save_player.h"
 #include "progress_fixture.h"

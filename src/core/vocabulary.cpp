@@ -1,4 +1,4 @@
-#include "combat/vocabulary.h"
+#include "core/vocabulary.h"
 
 #include <cmath>
 

@@ -3,11 +3,12 @@
 // black cover that fades the scene in at the start and out once the match is decided.
 #include <string>
 
+#include "core/match_fade.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
 #include "platform/world.h"
 
-class UIManager : public engine::Component {
+class UIManager : public engine::Component, public MatchFade {
 public:
     engine::Ref<engine::Image> hpPlayer;
     engine::Ref<engine::Image> hpEnemy;
@@ -17,12 +18,13 @@ public:
     engine::Ref<engine::Image> blackSceen;
     float speedFade = 0;
 
-    /// The HUD of the running battle scene (set when started; null outside a battle).
+    /// The HUD of the running battle scene (set when started, with MatchFade::active; null
+    /// outside a battle).
     static UIManager* instance;
 
     /// After `deley` seconds, darkens the screen; at full black shows the interstitial ad and
     /// loads `sceneName` in the same step.
-    void FadeBlack(float deley, std::string sceneName);
+    void FadeBlack(float deley, std::string sceneName) override;
 
     void start() override;
     void update() override;

@@ -4,9 +4,9 @@
 #include "combat/controller.h"
 #include "combat/enemy_controller.h"
 #include "combat/game_manager.h"
-#include "fixture.h"
+#include "hud/ui_manager.h"
 #include "platform/ui.h"
-#include "presentation/ui_manager.h"
+#include "presentation/fixture.h"
 
 using presentationtest::logCount;
 using presentationtest::runFor;

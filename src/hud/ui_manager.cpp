@@ -1,4 +1,4 @@
-#include "presentation/ui_manager.h"
+#include "hud/ui_manager.h"
 
 #include <charconv>
 
@@ -6,7 +6,7 @@
 #include "combat/controller.h"
 #include "combat/enemy_controller.h"
 #include "combat/game_manager.h"
-#include "combat/vocabulary.h"
+#include "core/vocabulary.h"
 #include "platform/log.h"
 
 UIManager* UIManager::instance = nullptr;
@@ -47,11 +47,13 @@ void UIManager::describe(engine::TypeBuilder<UIManager>& t) {
 
 void UIManager::start() {
     instance = this;
+    active = this;
     startRoutine(FadeScreenToWhite());
 }
 
 UIManager::~UIManager() {
     if (instance == this) instance = nullptr;
+    if (active == this) active = nullptr;
 }
 
 void UIManager::update() {

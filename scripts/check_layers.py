@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""Checks that every #include "..." in src/ keeps to the layer table.
+
+Usage: check_layers.py SRC_DIR FOLDER=USED,USED ... (the table comes from CMakeLists.txt's
+sd_layer rows). A file belongs to the longest folder of the table that holds it; it may include
+headers of its own folder and of the folders its row names. Every other include, and every file
+or include outside the table's folders, is reported as FILE:LINE with the reason. Exit code 1 when
+anything is reported.
+"""
+import pathlib
+import re
+import sys
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+
+
+def folder_of(path, folders):
+    """The longest table folder that `path` (relative to src/, with "/") lies in, or None."""
+    best = None
+    for f in folders:
+        if path.startswith(f + "/") and (best is None or len(f) > len(best)):
+            best = f
+    return best
+
+
+def main(argv):
+    if len(argv) < 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    src = pathlib.Path(argv[1])
+    table = {}
+    for row in argv[2:]:
+        folder, _, uses = row.partition("=")
+        table[folder] = {u for u in uses.split(",") if u}
+    for folder, uses in table.items():
+        for u in uses - table.keys():
+            print(f"layer table: {folder} uses {u}, which is not a layer", file=sys.stderr)
+            return 2
+
+    problems = []
+    files = sorted(p for p in src.rglob("*") if p.suffix in (".h", ".hpp", ".cpp", ".inl"))
+    for path in files:
+        rel = path.relative_to(src).as_posix()
+        own = folder_of(rel, table)
+        if own is None:
+            problems.append(f"src/{rel}: lies in no layer of the table")
+            continue
+        for number, line in enumerate(path.read_text(encoding="utf-8", errors="replace").splitlines(), 1):
+            m = INCLUDE.match(line)
+            if not m:
+                continue
+            target = m.group(1)
+            used = folder_of(target, table)
+            if used is None:
+                problems.append(f"src/{rel}:{number}: includes \"{target}\", which lies in no layer")
+            elif used != own and used not in table[own]:
+                problems.append(f"src/{rel}:{number}: {own} may not include {used} (\"{target}\")")
+    for p in problems:
+        print(p)
+    if problems:
+        print(f"{len(problems)} include(s) break the layers (docs/architecture.md)")
+        return 1
+    print(f"{len(files)} files keep to the layers")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,3 @@
+#include "core/match_fade.h"
+
+MatchFade* MatchFade::active = nullptr;
