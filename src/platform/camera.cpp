@@ -8,7 +8,9 @@ void Camera::describe(TypeBuilder<Camera>& t) {
         .field("orthographicSize", &Camera::orthographicSize)
         .field("nearClip", &Camera::nearClip)
         .field("farClip", &Camera::farClip)
-        .field("backgroundColor", &Camera::backgroundColor);
+        .field("backgroundColor", &Camera::backgroundColor)
+        .field("gradeSaturation", &Camera::gradeSaturation)
+        .field("gradeVignette", &Camera::gradeVignette);
 }
 
 SD_REGISTER_COMPONENT(Camera);

@@ -7,7 +7,8 @@ void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {
         .field("size", &MeshRenderer::size)
         .field("color", &MeshRenderer::color)
         .field("offset", &MeshRenderer::offset)
-        .field("castShadows", &MeshRenderer::castShadows);
+        .field("castShadows", &MeshRenderer::castShadows)
+        .field("emission", &MeshRenderer::emission);
 }
 
 }  // namespace engine

@@ -14,7 +14,8 @@ enum class MeshPrimitive { Box, Sphere, Capsule, Cylinder };
 
 /// Designer fields: "primitive" ("box" | "sphere" | "capsule" | "cylinder"), "size" [x, y, z],
 /// "color", "offset" [x, y, z] (the shape's centre in the object's local space),
-/// "castShadows" (false for floors and other shapes that only receive shadows).
+/// "castShadows" (false for floors and other shapes that only receive shadows), "emission"
+/// (rgb added unlit on top of the lit colour, e.g. a glowing blade; alpha unused).
 class MeshRenderer : public Component {
 public:
     MeshPrimitive primitive = MeshPrimitive::Box;
@@ -22,6 +23,7 @@ public:
     Color color{1, 1, 1, 1};
     Vec3 offset{0, 0, 0};
     bool castShadows = true;
+    Color emission{0, 0, 0, 0};
     static void describe(TypeBuilder<MeshRenderer>& t);
 };
 

@@ -158,6 +158,41 @@ TEST_F(RenderFixture, AnimatorPosesMoveTheirPartsOnlyWhereDrawn) {
     EXPECT_EQ(world->find("Fighter/Block")->localPosition, engine::Vec3(0, 1, 0)) << "the simulation's transform is untouched";
 }
 
+// The visual hooks the game drives: a mesh's emission glows on top of its lit colour (the parry
+// cue's blade), and the camera's grade greys the picture and darkens its corners (bullet time).
+TEST_F(RenderFixture, EmissionAndTheCameraGradeChangeThePicture) {
+    start(R"({"objects": [
+        {"name": "Camera", "position": [0, 1, -6], "components": [{"type": "Camera", "fieldOfView": 50, "backgroundColor": "#000000"}]},
+        {"name": "Wall", "position": [0, 1, 4], "components": [{"type": "MeshRenderer", "size": [40, 40, 0.2], "color": "#B0B0B0",
+                                                                 "castShadows": false}]},
+        {"name": "Block", "position": [0, 1, 0], "components": [{"type": "MeshRenderer", "size": [2, 2, 2], "color": "#A02020",
+                                                                  "castShadows": false}]}
+    ]})");
+    auto* block = world->find("Block")->getComponent<engine::MeshRenderer>();
+    auto* camera = world->find("Camera")->getComponent<engine::Camera>();
+    const int cx = kWidth / 2, cy = kHeight / 2;
+    Frame plain = grab();
+    Rgb centre = plain.at(cx, cy), corner = plain.at(4, 4);
+    ASSERT_GT(centre.r, centre.g + 40) << "the block shows red";
+    ASSERT_GT(corner.r, 40) << "the wall fills the corners";
+
+    block->emission = {0, 0.8f, 0, 1};
+    Frame glowing = grab();
+    EXPECT_GT(glowing.at(cx, cy).g, centre.g + 80) << "emission adds its colour";
+    EXPECT_NEAR(glowing.at(4, 4).g, corner.g, 3) << "only on its own mesh";
+    block->emission = {0, 0, 0, 0};
+
+    camera->gradeSaturation = 0;
+    Rgb grey = grab().at(cx, cy);
+    EXPECT_LE(std::max({grey.r, grey.g, grey.b}) - std::min({grey.r, grey.g, grey.b}), 4) << "no saturation is grey";
+    camera->gradeSaturation = 1;
+
+    camera->gradeVignette = 1;
+    Frame vignetted = grab();
+    EXPECT_LT(vignetted.at(4, 4).r, corner.r * 0.75) << "the corners darken";
+    EXPECT_NEAR(vignetted.at(cx, cy).r, centre.r, 4) << "the middle keeps its light";
+}
+
 // Columns (from the left) that hold a pixel brighter than `threshold` inside the rows y0..y1.
 std::pair<int, int> inkColumns(const Frame& f, int y0, int y1, int threshold = 128) {
     int first = -1, last = -1;

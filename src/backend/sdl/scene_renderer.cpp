@@ -31,17 +31,27 @@ in vec3 vNormal;
 uniform vec4 uColor;
 uniform vec3 uLightDir;  // the direction the light travels, normalized
 uniform float uUnlit;
+uniform vec3 uEmission;
+uniform vec3 uGrade;     // saturation, vignette strength, unused
+uniform vec2 uViewport;  // pixels
 out vec4 fragColor;
+vec3 graded(vec3 c) {
+    float grey = dot(c, vec3(0.299, 0.587, 0.114));
+    c = mix(vec3(grey), c, uGrade.x);
+    vec2 p = gl_FragCoord.xy / uViewport - 0.5;
+    return c * (1.0 - uGrade.y * smoothstep(0.2, 0.75, length(p)));
+}
 void main() {
     if (uUnlit > 0.5) {
-        fragColor = uColor;
+        fragColor = vec4(graded(uColor.rgb), uColor.a);
         return;
     }
     vec3 n = normalize(vNormal);
     float diffuse = max(dot(n, -uLightDir), 0.0);
     // Sky above, warm ground below: a cheap hemisphere ambient keeps shaded sides readable.
     vec3 ambient = mix(vec3(0.26, 0.24, 0.22), vec3(0.40, 0.43, 0.50), n.y * 0.5 + 0.5);
-    fragColor = vec4(uColor.rgb * (ambient + vec3(0.80, 0.77, 0.70) * diffuse), uColor.a);
+    vec3 lit = uColor.rgb * (ambient + vec3(0.80, 0.77, 0.70) * diffuse) + uEmission;
+    fragColor = vec4(graded(lit), uColor.a);
 }
 )";
 
@@ -87,6 +97,9 @@ bool SceneRenderer::init(std::string& error) {
     uColor_ = glGetUniformLocation(program_, "uColor");
     uLightDir_ = glGetUniformLocation(program_, "uLightDir");
     uUnlit_ = glGetUniformLocation(program_, "uUnlit");
+    uEmission_ = glGetUniformLocation(program_, "uEmission");
+    uGrade_ = glGetUniformLocation(program_, "uGrade");
+    uViewport_ = glGetUniformLocation(program_, "uViewport");
     GLint stencilBits = 0;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE,
@@ -165,6 +178,7 @@ void SceneRenderer::drawItem(const Item& item, const glm::mat4& viewProj, bool s
         glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(item.model)));
         glUniformMatrix3fv(uNormalMat_, 1, GL_FALSE, glm::value_ptr(normalMat));
         glUniform4f(uColor_, c.r, c.g, c.b, c.a);
+        glUniform3f(uEmission_, item.mesh->emission.r, item.mesh->emission.g, item.mesh->emission.b);
     }
     glBindVertexArray(gpu.vao);
     glDrawElements(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_SHORT, nullptr);
@@ -176,6 +190,10 @@ void SceneRenderer::draw(engine::World& world, int width, int height, FrameStats
     glViewport(0, 0, width, height);
     engine::Camera* camera = activeCamera(world, cameras_);
     engine::Color bg = camera ? camera->backgroundColor : engine::Color{0.08f, 0.08f, 0.1f, 1};
+    if (camera) {  // the sky takes the grade's saturation too
+        float grey = 0.299f * bg.r + 0.587f * bg.g + 0.114f * bg.b, k = std::clamp(camera->gradeSaturation, 0.0f, 2.0f);
+        bg = {grey + (bg.r - grey) * k, grey + (bg.g - grey) * k, grey + (bg.b - grey) * k, 1};
+    }
     glClearColor(bg.r, bg.g, bg.b, 1);
     glClearStencil(0);
     glDepthMask(GL_TRUE);
@@ -203,6 +221,8 @@ void SceneRenderer::draw(engine::World& world, int width, int height, FrameStats
     glUseProgram(program_);
     glUniform3f(uLightDir_, kLightDir.x, kLightDir.y, kLightDir.z);
     glUniform1f(uUnlit_, 0);
+    glUniform3f(uGrade_, std::clamp(camera->gradeSaturation, 0.0f, 2.0f), std::clamp(camera->gradeVignette, 0.0f, 1.0f), 0);
+    glUniform2f(uViewport_, static_cast<float>(std::max(width, 1)), static_cast<float>(std::max(height, 1)));
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glEnable(GL_CULL_FACE);

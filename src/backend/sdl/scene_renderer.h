@@ -51,7 +51,7 @@ private:
     void drawItem(const Item& item, const glm::mat4& viewProj, bool shadow);
 
     GLuint program_ = 0;
-    GLint uMvp_ = -1, uNormalMat_ = -1, uColor_ = -1, uLightDir_ = -1, uUnlit_ = -1;
+    GLint uMvp_ = -1, uNormalMat_ = -1, uColor_ = -1, uLightDir_ = -1, uUnlit_ = -1, uEmission_ = -1, uGrade_ = -1, uViewport_ = -1;
     std::map<std::tuple<int, float, float, float>, GpuMesh> meshes_;
     std::vector<Item> opaque_, transparent_;
     std::vector<PartPose> poses_;  // poses of the animators enclosing the object being visited
