@@ -113,14 +113,14 @@ void GameManager::decide(bool playerWon) {
         imgFin->sprite = playerWon ? youwin : youlose;
         imgFin->gameObject().setActive(true);
     }
-    std::string stage = SavePlayer::LoadCurrentSelectStage();
     // The pass flag and the reward land together, so a crash between them cannot pass the stage
-    // without paying it.
+    // without paying it; everything they depend on is read inside the same transaction.
     engine::world().store().transaction([&] {
+        const std::string stage = SavePlayer::LoadCurrentSelectStage();
         SavePlayer::SaveStagePass(stage, playerWon ? 1 : 0);
         if (playerWon) {
             engine::log("current stage" + stage);
-            SavePlayer::SaveMoney(SavePlayer::LoadMoney() + SavePlayer::LoadReward());
+            SavePlayer::SaveMoney(SavePlayer::MoneyAfterReward(SavePlayer::LoadMoney(), SavePlayer::LoadReward()));
         }
     });
     if (MatchFade::active)

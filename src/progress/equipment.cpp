@@ -1,14 +1,29 @@
 #include "progress/equipment.h"
 
+#include <initializer_list>
+
 #include "platform/log.h"
+#include "platform/saturating.h"
 #include "platform/world.h"
 #include "progress/equipment_data.h"
 #include "progress/save_player.h"
 
 namespace {
 
-// 32-bit addition that wraps like the stored integers do, instead of overflowing.
-int32_t add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+// A stat total of 32-bit bonuses, held at the 32-bit limits instead of wrapping, with one error line.
+int32_t total(const Equipment& e, const char* stat, int32_t base, std::initializer_list<int32_t> bonuses) {
+    int32_t sum = base;
+    bool held = false;
+    for (int32_t b : bonuses) {
+        bool h = false;
+        sum = engine::saturatingAdd(sum, b, &h);
+        held = held || h;
+    }
+    if (held)
+        engine::logError("Equipment on " + e.gameObject().path() + ": the " + stat +
+                         " total is beyond the 32-bit range; it is held at " + std::to_string(sum));
+    return sum;
+}
 
 void pieceMissing(const Equipment& e, const Equipment::EquipmentObject& entry) {
     engine::logError("Equipment on " + e.gameObject().path() + ": the piece for item \"" + entry.itemID + "\" has no object");
@@ -90,19 +105,14 @@ void Equipment::GetStatus() {
     engine::log("Weapon Attack : " + std::to_string(oneHand.attack) + "|| Name : " + oneHand.itemName);
 
     engine::SettingsStore& store = world().store();
-    int32_t hp = store.getInt(SavePlayer::KeyHpBase, 0);
-    int32_t attack = store.getInt(SavePlayer::KeyAttackBase, 0);
-    int32_t defense = store.getInt(SavePlayer::KeyDefenseBase, 0);
-    int32_t block = 0;
-    for (const Item& item : items) {
-        hp = add(hp, item.hp);
-        attack = add(attack, item.attack);
-        defense = add(defense, item.defense);
-        block = add(block, item.block);
-    }
-    status->hp = hp;
-    status->attack = attack;
-    status->defense = defense;
+    const auto sum = [&](const char* stat, int32_t base, int32_t Item::*field) {
+        return total(*this, stat, base,
+                     {items[0].*field, items[1].*field, items[2].*field, items[3].*field, items[4].*field, items[5].*field});
+    };
+    status->hp = sum("hp", store.getInt(SavePlayer::KeyHpBase, 0), &Item::hp);
+    status->attack = sum("attack", store.getInt(SavePlayer::KeyAttackBase, 0), &Item::attack);
+    status->defense = sum("defense", store.getInt(SavePlayer::KeyDefenseBase, 0), &Item::defense);
+    const int32_t block = sum("block", 0, &Item::block);
     status->currentHp = status->hp;
     status->block = block;
 }

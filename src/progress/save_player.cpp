@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/log.h"
+#include "platform/saturating.h"
 #include "platform/world.h"
 
 namespace {
@@ -39,6 +40,19 @@ int32_t SavePlayer::LoadMoney() { return store().getInt(KeyMoney, 0); }
 void SavePlayer::SaveMoney(int32_t money) { store().setInt(KeyMoney, money); }
 int32_t SavePlayer::LoadReward() { return store().getInt(KeyReward, 0); }
 void SavePlayer::SaveReward(int32_t money) { store().setInt(KeyReward, money); }
+
+int32_t SavePlayer::MoneyAfterReward(int32_t money, int32_t reward) {
+    if (reward < 0) {
+        engine::logError("The stage's reward " + std::to_string(reward) + " is below 0; the money stays " + std::to_string(money));
+        return money;
+    }
+    bool held = false;
+    const int32_t sum = engine::saturatingAdd(money, reward, &held);
+    if (held)
+        engine::logError("The money " + std::to_string(money) + " plus the reward " + std::to_string(reward) +
+                         " is beyond the largest amount; the money is held at " + std::to_string(sum));
+    return sum;
+}
 
 // --- inventory and equipping ---------------------------------------------------------------------------
 
@@ -86,11 +100,16 @@ bool SavePlayer::CheckUseItem(const std::string& itemID) {
 }
 
 void SavePlayer::SaveBuyItem(const std::string& itemID, int32_t price) {
-    const int32_t money = LoadMoney();
-    if (money < price) return;
-    // Money, inventory and the equipped slot land together or not at all.
+    if (price < 0) {
+        engine::logError("SaveBuyItem : the price of \"" + itemID + "\" is " + std::to_string(price) + ", below 0; not bought");
+        return;
+    }
+    // The money is read inside the transaction, which holds the store's write lock: money,
+    // inventory and the equipped slot land together or not at all, from the money as it is then.
     store().transaction([&] {
-        SaveMoney(money - price);
+        const int32_t money = LoadMoney();
+        if (money < price) return;
+        SaveMoney(money - price);  // no overflow: 0 <= price <= money
         SaveItemInventory(itemID);
         SaveSelectItem(itemID);
     });

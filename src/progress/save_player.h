@@ -50,6 +50,9 @@ public:
     static int32_t LoadReward();
     /// Writes "Reward".
     static void SaveReward(int32_t money);
+    /// `money` + `reward` for a win: held at the largest 32-bit value (with an error line) instead
+    /// of wrapping; a negative reward adds nothing (with an error line), so a win never costs money.
+    static int32_t MoneyAfterReward(int32_t money, int32_t reward);
 
     /// "Inventory", default "": owned ids in order of acquisition, joined by ",".
     static std::string LoadItemInventory();
@@ -64,7 +67,8 @@ public:
     /// catalogue lacks is not written anywhere. Ownership is the caller's test.
     static void SaveSelectItem(const std::string& itemID);
     /// If the money reaches `price`: takes it, adds the item to the inventory and equips it, all in
-    /// one store transaction; otherwise changes nothing.
+    /// one store transaction that also reads the money; otherwise changes nothing. A negative price
+    /// is refused with an error line: a purchase never pays the buyer.
     static void SaveBuyItem(const std::string& itemID, int32_t price);
 
     /// The slot keys with their defaults ("H0001", "UB0001", "LB0001", "1H0001", "", "").

@@ -90,6 +90,34 @@ TEST_F(EquipmentTest, BaseKeysAddToHpAttackAndDefenseButNotBlock) {
     EXPECT_EQ(status->block, 4);
 }
 
+// Totals beyond 32 bits hold at the limit with one error line per stat instead of wrapping.
+TEST_F(EquipmentTest, StatTotalsHoldAtThe32BitLimits) {
+    struct Case {
+        const char* key;
+        int32_t base;
+        int32_t Status::*stat;
+        int32_t total;
+        bool held;
+    } cases[] = {
+        {"hpBase", 2147483647 - 45, &Status::hp, 2147483647, false},
+        {"hpBase", 2147483647 - 44, &Status::hp, 2147483647, true},
+        {"attackBase", 2147483647, &Status::attack, 2147483647, true},
+        {"defenseBase", -2147483647 - 1, &Status::defense, -2147483647 - 1 + 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.base));
+        engine::Log::instance().clear();
+        engine::world().store().setInt(c.key, c.base);
+        equipment->LoadEquipment();
+        engine::world().store().setInt(c.key, 0);
+        EXPECT_EQ(status->*c.stat, c.total);
+        int errors = 0;
+        for (const auto& l : engine::Log::instance().lines()) errors += l.level == engine::LogLevel::Error;
+        EXPECT_EQ(errors, c.held ? 1 : 0);
+        EXPECT_EQ(loggedError("held at " + std::to_string(c.total)), c.held);
+    }
+}
+
 TEST_F(EquipmentTest, AnEmptyOneHandSlotLogsZeroAndNoName) {
     SavePlayer::SaveItemID_OneHand("");
     equipment->LoadEquipment();

@@ -133,12 +133,11 @@ void report(int fd, const std::string& line) {
         SavePlayer::SaveReward(stageReward(passed));
         SavePlayer::SaveSelectEnemy(passed % 3);
         SavePlayer::SaveCurrentSelectStage(stageName(passed));
-        const std::string stage = SavePlayer::LoadCurrentSelectStage();
         const bool won = rng() % 3 != 0;
-        // As the battle's end does: the pass flag and the reward in one transaction.
+        // As the battle's end does: the stage read, its pass flag and the reward in one transaction.
         engine::world().store().transaction([&] {
-            SavePlayer::SaveStagePass(stage, won ? 1 : 0);
-            if (won) SavePlayer::SaveMoney(SavePlayer::LoadMoney() + SavePlayer::LoadReward());
+            SavePlayer::SaveStagePass(SavePlayer::LoadCurrentSelectStage(), won ? 1 : 0);
+            if (won) SavePlayer::SaveMoney(SavePlayer::MoneyAfterReward(SavePlayer::LoadMoney(), SavePlayer::LoadReward()));
         });
         if (!won) continue;
         report(fd, "W " + std::to_string(++passed));
