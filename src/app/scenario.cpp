@@ -220,6 +220,7 @@ const char* usageOf(const std::string& cmd) {
         {"drag", "drag X1 Y1 X2 Y2 S"},
         {"click", "click PATH"},
         {"key", "key NAME down | key NAME up"},
+        {"focus", "focus lost | focus gained"},
         {"until", "until COND [S], COND one of: log \"T\" | nolog \"T\" | save KEY V | text PATH \"T\" | scene NAME | field PATH FIELD V | quit"},
         {"print", "print log | print save | print texts | print scene | print object PATH"},
         {"expect", "expect log \"T\" | nolog \"T\" | save KEY V | text PATH \"T\" | scene NAME | field PATH FIELD V | quit"},
@@ -284,6 +285,11 @@ Command parseLine(std::vector<Word> words) {
         std::string dir = r.keyword("down or up");
         if (dir != "down" && dir != "up") r.fail("\"" + dir + "\" is neither down nor up");
         c.down = dir == "down";
+    } else if (cmd == "focus") {
+        c.kind = K::Focus;
+        std::string what = r.keyword("lost or gained");
+        if (what != "lost" && what != "gained") r.fail("\"" + what + "\" is neither lost nor gained");
+        c.down = what == "lost";
     } else if (cmd == "until") {
         c.kind = K::Until;
         c.condition = readCondition(r);
@@ -617,6 +623,10 @@ private:
             case K::Key:
                 if (c.down) input.keyDown(c.name);
                 else input.keyUp(c.name);
+                return true;
+            case K::Focus:
+                // What a window or page reports; regaining focus resumes nothing by itself.
+                if (c.down) world_.requestPause();
                 return true;
             case K::Until: return until(c);
             case K::Print: print(c); return true;

@@ -36,7 +36,7 @@ struct Condition {
 };
 
 struct Command {
-    enum class Kind { SaveInt, SaveText, Scene, Frames, Seconds, Press, Move, Release, Drag, Click, Key, Until, Print, Expect };
+    enum class Kind { SaveInt, SaveText, Scene, Frames, Seconds, Press, Move, Release, Drag, Click, Key, Focus, Until, Print, Expect };
     enum class Print { Log, Save, Texts, Scene, Object };
     Kind kind = Kind::Frames;
     int line = 0;
@@ -47,7 +47,7 @@ struct Command {
     int64_t frames = 0;    // frames N
     double seconds = 0;    // seconds S, drag S, until S
     engine::Vec2 from{0, 0}, to{0, 0};
-    bool down = false;     // key NAME down
+    bool down = false;     // key NAME down; focus lost
     Print print = Print::Log;
     Condition condition;   // until, expect
 };

@@ -295,11 +295,14 @@ void collectDrawn(const GameObject& o, std::vector<GameObject*>& out) {
     for (const GameObject* child : o.children()) collectDrawn(*child, out);
 }
 
-// Depth-first in drawing order; the last button hit is the topmost.
+// Depth-first in drawing order; the last button hit is the topmost. In a paused frame only the
+// pause layer's buttons take taps.
 void hitButtons(const GameObject& o, const Frame& frame, Vec2 p, Button*& hit) {
     if (!visible(o)) return;
     Button* button = o.getComponent<Button>();
-    if (button && button->enabled && button->interactable && toScreenRect(frame).contains(p)) {
+    const World& w = o.world();
+    if (button && button->enabled && button->interactable && (!w.pausedFrame() || w.inPauseLayer(o)) &&
+        toScreenRect(frame).contains(p)) {
         const Image* image = o.getComponent<Image>();
         if (!image || (image->enabled && image->raycastTarget)) hit = button;
     }

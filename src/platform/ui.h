@@ -95,6 +95,7 @@ public:
     /// Input phase: drives the outermost canvases' rects; events phase: taps.
     void phase(Phase p) override;
     void sceneLoaded() override;
+    bool runsWhilePaused() const override { return true; }
 
 private:
     friend class Canvas;

@@ -74,6 +74,13 @@ void World::step() { step(fixedDelta_); }
 
 void World::step(float realDelta) {
     g_current = this;
+    pauseRequested_ = pauseRequestPending_;
+    pauseRequestPending_ = false;
+    pausedFrame_ = paused();
+    if (pausedFrame_) {
+        stepPaused();
+        return;
+    }
     time_.frameCount++;
     time_.unscaledDeltaTime = realDelta;
     time_.unscaledTime += realDelta;
@@ -101,7 +108,36 @@ void World::step(float realDelta) {
 }
 
 void World::runSystems(Phase p) {
-    for (auto& s : systems_) s->phase(p);
+    for (auto& s : systems_)
+        if (!pausedFrame_ || s->runsWhilePaused()) s->phase(p);
+}
+
+// A paused frame: the time stands still (not even the frame count moves, so waits for the next
+// frame resume exactly as if the pause had not been), and only the pause layer runs.
+void World::stepPaused() {
+    input_.sample();
+    runSystems(Phase::Input);
+    runStartPhase();
+    runSystems(Phase::Events);
+    runUpdatePhase();
+    if (!pendingScene_.empty()) {
+        std::string name;
+        name.swap(pendingScene_);
+        loadSceneNow(name);
+    }
+    runSystems(Phase::Draw);
+}
+
+void World::pause(GameObject& liveLayer) { pauseLayer_ = &liveLayer; }
+
+void World::resume() { pauseLayer_ = nullptr; }
+
+bool World::inPauseLayer(const GameObject& o) const {
+    const GameObject* layer = pauseLayer_.get();
+    if (!layer) return false;
+    for (const GameObject* p = &o; p; p = p->parent())
+        if (p == layer) return true;
+    return false;
 }
 
 void World::runStartPhase() {
@@ -115,7 +151,7 @@ void World::runStartPhase() {
         batch.swap(pendingStart_);
         for (Component* c : batch) {
             if (c->started_ || c->object_->destroyed_) continue;
-            if (!c->object_->activeInHierarchy()) {
+            if (!c->object_->activeInHierarchy() || (pausedFrame_ && !inPauseLayer(*c->object_))) {
                 waiting.push_back(c);  // starts once its object is shown
                 continue;
             }
@@ -134,6 +170,7 @@ void World::runUpdatePhase() {
         Component* c = updateList_[i];
         if (!c || !c->started_ || !c->enabled || c->object_->destroyed_) continue;
         if (!c->object_->activeInHierarchy()) continue;
+        if (pausedFrame_ && !inPauseLayer(*c->object_)) continue;
         c->update();
     }
 }
@@ -699,6 +736,7 @@ bool World::replaceScene(const std::string& name, const Json& scene) {
         return false;
     }
     sceneName_ = name;
+    pauseLayer_ = nullptr;  // the pause screen went with the old scene
     awakeAll(awakeList, *this);
     for (auto& s : systems_) s->sceneLoaded();
     // Listeners added during a notification are called from the next load on.

@@ -14,6 +14,11 @@
 //   7. late      systems' late phase, delayed calls, then delayed destroys, then the destroy queue is flushed, then a
 //                requested scene load replaces the scene (and the load notification is sent)
 //   8. draw      systems' draw phase (nothing headless)
+// While the world is paused (pause()), a frame runs only its pause layer: no time passes, and
+// only the layer's components start and update, only systems that run while paused take part
+// (the UI, for the layer's taps; audio's listener), and of the late phase only a requested scene
+// load happens. Nothing else of the scene runs: no update, routine, animation, delayed call or
+// delayed destroy (docs/pause.md).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -52,6 +57,8 @@ class System {
 public:
     virtual ~System() = default;
     virtual void phase(Phase) {}
+    /// Whether this system's phases also run in paused frames (it then keeps to the pause layer).
+    virtual bool runsWhilePaused() const { return false; }
     /// Called after a scene load replaced the scene, before the load notification.
     virtual void sceneLoaded() {}
     World& world() const { return *world_; }
@@ -120,6 +127,25 @@ public:
     void step(float realDelta);
     const Time& time() const { return time_; }
     void setTimeScale(float scale) { time_.timeScale = scale; }
+
+    // --- pause -----------------------------------------------------------------------------
+    /// Pauses the world from the next frame on: only the objects at and under `liveLayer` (the
+    /// pause screen) run. Pausing again moves the layer. A scene load ends the pause.
+    void pause(GameObject& liveLayer);
+    /// Ends the pause from the next frame on; the scene continues as if no frame had passed.
+    void resume();
+    bool paused() const { return static_cast<bool>(pauseLayer_); }
+    /// Whether the running frame is a paused one (decided when the frame begins).
+    bool pausedFrame() const { return pausedFrame_; }
+    /// Whether `o` is at or under the pause layer (false when not paused).
+    bool inPauseLayer(const GameObject& o) const;
+    /// The one entry point of every backend for "the player is away": the window lost focus or
+    /// was minimised, the page was hidden, the phone turned to portrait. The request is seen by
+    /// the next frame (pauseRequested()), where the scene's pause screen, if it has one, opens;
+    /// then it is dropped. Nothing resumes by itself.
+    void requestPause() { pauseRequestPending_ = true; }
+    /// A pause was requested by the device for this frame.
+    bool pauseRequested() const { return pauseRequested_; }
     float fixedDelta() const { return fixedDelta_; }
     void setFps(int fps);
 
@@ -197,6 +223,7 @@ public:
 private:
     void runStartPhase();
     void runUpdatePhase();
+    void stepPaused();
     void runLatePhase();
     void flushDestroyed();
     bool replaceScene(const std::string& name, const Json& scene);
@@ -207,6 +234,9 @@ private:
     void reportSpawnError(const std::string& message);
 
     Time time_;
+    ObjectRef pauseLayer_;
+    bool pausedFrame_ = false;
+    bool pauseRequestPending_ = false, pauseRequested_ = false;
     float fixedDelta_ = 1.0f / 60.0f;
     Input input_;
     std::unique_ptr<SettingsStore> store_;

@@ -338,3 +338,72 @@ TEST_F(FrameOrder, MissingSceneKeepsTheCurrentOneAndSaysSo) {
 }
 
 }  // namespace
+
+// While paused, nothing of the scene runs and no time passes: the paused frames leave no trace
+// outside the pause layer, and after resume the frames continue as if they had not been.
+TEST_F(FrameOrder, PausedFramesRunOnlyThePauseLayer) {
+    Ticker& a = ticker("A");
+    auto& layer = world->createObject("PauseLayer");
+    Ticker& p = layer.addComponent<Ticker>();
+    p.label = "P";
+    world->step();  // frame 1
+    a.startRoutine(a.EveryFrame(3));
+    a.startRoutine(a.WaitSeconds(0.05));
+    world->invoke(a, "Ping", 0.01f);
+    Ticker& late = ticker("L");  // created before the pause, started only after it
+    engine::ObjectId aid = a.gameObject().id();
+    world->destroy(a.gameObject(), 0.02f);
+    const double timeBefore = world->time().time;
+    world->pause(layer);
+    g_trace.clear();
+    for (int i = 0; i < 20; ++i) world->step();
+    EXPECT_TRUE(world->paused());
+    EXPECT_EQ(world->time().time, timeBefore);
+    EXPECT_EQ(world->time().frameCount, 1u);
+    // Only the layer's updates, all on the frozen frame 1.
+    EXPECT_EQ(g_trace, std::vector<std::string>(20, "P.update@1"));
+    EXPECT_FALSE(late.started());
+    EXPECT_TRUE(world->alive(aid));
+
+    world->resume();
+    g_trace.clear();
+    world->step();  // frame 2: exactly what frame 2 would have been
+    EXPECT_TRUE(traced("L.start@2"));
+    EXPECT_TRUE(traced("A.update@2"));
+    EXPECT_TRUE(traced("A.routine1@2"));
+    EXPECT_TRUE(traced("A.ping@2"));
+    EXPECT_TRUE(world->alive(aid));
+    world->step();  // frame 3: 0.033 s, the delayed destroy is due
+    EXPECT_FALSE(world->alive(aid));
+}
+
+TEST_F(FrameOrder, PauseTakesEffectAtTheNextFrameAndASceneLoadEndsIt) {
+    assets.write("scenes/Next.json", R"({"objects": [{"name": "N", "components": [{"type": "Ticker", "label": "N"}]}]})");
+    ticker("A");
+    auto& layer = world->createObject("PauseLayer");
+    world->step();
+    world->pause(layer);
+    EXPECT_FALSE(world->pausedFrame());
+    world->step();
+    EXPECT_TRUE(world->pausedFrame());
+    // A scene load asked for in a paused frame still happens at its end, and the new scene runs.
+    world->loadScene("Next");
+    g_trace.clear();
+    world->step();
+    EXPECT_EQ(world->activeSceneName(), "Next");
+    EXPECT_FALSE(world->paused());
+    world->step();
+    EXPECT_TRUE(traced("N.start@2"));
+    EXPECT_TRUE(traced("N.update@2"));
+}
+
+TEST_F(FrameOrder, PauseRequestIsSeenByTheNextFrameOnly) {
+    world->step();
+    EXPECT_FALSE(world->pauseRequested());
+    world->requestPause();
+    EXPECT_FALSE(world->pauseRequested());
+    world->step();
+    EXPECT_TRUE(world->pauseRequested());
+    world->step();
+    EXPECT_FALSE(world->pauseRequested());
+}

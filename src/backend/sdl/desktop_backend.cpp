@@ -156,6 +156,11 @@ bool DesktopBackend::frame(engine::World& world) {
         } else if (e.type == SDL_WINDOWEVENT &&
                    (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)) {
             updateSizes(world);
+        } else if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                                                 e.window.event == SDL_WINDOWEVENT_MINIMIZED ||
+                                                 e.window.event == SDL_WINDOWEVENT_HIDDEN)) {
+            // The player is away: the battle pauses (and stays paused once the window is back).
+            world.requestPause();
         } else {
             input_.handle(e, world.input());
         }

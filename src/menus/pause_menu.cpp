@@ -1,0 +1,44 @@
+#include "menus/pause_menu.h"
+
+#include "platform/world.h"
+
+void PauseMenu::start() {
+    if (pausePanel) pausePanel->setActive(world().paused());
+}
+
+void PauseMenu::update() {
+    engine::World& w = world();
+    const bool back = w.input().keyPressed("escape");
+    if (!w.paused()) {
+        if (back || w.pauseRequested()) ButtonPause();
+        return;
+    }
+    if (back) ButtonResume();
+}
+
+void PauseMenu::ButtonPause() {
+    engine::World& w = world();
+    // Only an open interstitial sets the engine time scale to 0; its close resumes the game.
+    if (w.paused() || w.time().timeScale == 0) return;
+    w.pause(gameObject());
+    if (pausePanel) pausePanel->setActive(true);
+}
+
+void PauseMenu::ButtonResume() {
+    if (pausePanel) pausePanel->setActive(false);
+    world().resume();
+}
+
+void PauseMenu::ButtonLeave() {
+    // A paused frame still performs a requested scene load, and the load ends the pause.
+    world().loadScene(sceneLeaveName);
+}
+
+void PauseMenu::describe(engine::TypeBuilder<PauseMenu>& t) {
+    t.field("pausePanel", &PauseMenu::pausePanel)
+        .field("sceneLeaveName", &PauseMenu::sceneLeaveName)
+        .op("ButtonPause", &PauseMenu::ButtonPause)
+        .op("ButtonResume", &PauseMenu::ButtonResume)
+        .op("ButtonLeave", &PauseMenu::ButtonLeave);
+}
+SD_REGISTER_COMPONENT(PauseMenu);

@@ -1,0 +1,71 @@
+#pragma once
+// Runs scenario scripts on the shipped game with a save file of its own, for the tests of the
+// screens around the duel: pause, settings, tutorial, Back and the shop.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/scenario.h"
+#include "backend/headless/headless_backend.h"
+#include "platform/log.h"
+#include "platform/settings_store.h"
+#include "platform/world.h"
+#include "support/temp_dir.h"
+
+namespace screenstest {
+
+/// The shipped assets folder (SD_ASSETS_DIR, set by CTest), or the source tree's.
+inline std::string shippedAssets() {
+    const char* dir = std::getenv("SD_ASSETS_DIR");
+    return dir ? dir : SD_SOURCE_DIR "/assets";
+}
+
+inline std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct ScriptRun {
+    int code = -1;
+    std::string out, err;
+};
+
+/// Runs `text` as one process of the game would: a fresh World on the save file `savePath`.
+inline ScriptRun runScript(const std::string& text, const std::string& savePath, const std::string& firstScene = "Title") {
+    engine::Log::instance().clear();
+    app::Script script = app::parseScript(text);
+    ScriptRun r;
+    if (!script.errors.empty()) {
+        r.err = "script line " + std::to_string(script.errors[0].line) + ": " + script.errors[0].message;
+        return r;
+    }
+    headless::HeadlessBackend backend;
+    engine::WorldConfig config;
+    config.assetsDir = shippedAssets();
+    config.store = engine::SettingsStore::open(savePath);
+    config.application = backend.createApplication();
+    engine::World world(std::move(config));
+    backend.attach(world);
+    app::ScenarioOptions options;
+    options.file = "test.scenario";
+    options.initialScene = firstScene;
+    std::ostringstream out, err;
+    r.code = app::runScenario(world, backend, script, options, out, err);
+    r.out = out.str();
+    r.err = err.str();
+    backend.detach(world);
+    return r;
+}
+
+/// Inserts `block` after the first line of `script` that equals `line`; empty when none does.
+inline std::string insertAfter(const std::string& script, const std::string& line, const std::string& block) {
+    size_t at = script.find("\n" + line + "\n");
+    if (at == std::string::npos) return "";
+    at += line.size() + 2;
+    return script.substr(0, at) + block + script.substr(at);
+}
+
+}  // namespace screenstest
