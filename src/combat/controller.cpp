@@ -97,7 +97,10 @@ void Controller::TouchAction() {
     } else if (!isDownTouch) {
         return;
     }
-    if (!input.pointerHeld() || !isActiveGetDirection) return;
+    if (!isActiveGetDirection) return;
+    // Held: the drag so far. Released this frame without a slash yet (a flick, also one pressed,
+    // moved and released inside one frame): the drag is judged once more, press to release point.
+    if (!input.pointerHeld() && !input.pointerReleased()) return;
     const engine::Vec2 p = input.pointerPosition();
     directionAttack = TouchHandle::GetTouchDirection(oldPositionTouch, engine::Vec3(p.x, p.y, 0), 10.0f, onDirection_);
 }

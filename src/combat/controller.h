@@ -47,7 +47,8 @@ public:
     void UpdateSpeedAnimation();
     /// At 0 hit points: stops every routine, enters Dead, raises "IsDead" and plays "Dead".
     void CheckDeadStat();
-    /// Reads the primary pointer and classifies the drag while swipes are on.
+    /// Reads the primary pointer and classifies the drag while swipes are on: every frame it is
+    /// held, and once more on the frame it is released.
     void TouchAction();
     /// Turns the defence buttons' flags into the evade and block parameters (only in "Idle").
     void ButtonAction();

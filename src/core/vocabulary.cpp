@@ -21,9 +21,16 @@ TouchHandle::DirectionTouch TouchHandle::GetTouchDirection(engine::Vec3 oldPosit
     const float dy = currentPositionTouch.y - oldPositionTouch.y;
     const float d = distanceActive;
 
-    // The first branch whose entry condition holds decides, even when none of its sectors match.
+    // A steep drag past the dead zone is Up or Down whatever its sideways travel: judged first, so a
+    // fast near-vertical swipe whose first judged frame already passes the dead zone sideways is
+    // not lost, and a drag with no sideways travel (angle +-90) counts too. Exactly 67.5 stays a
+    // border.
     DirectionTouch result = DirectionTouch::Null;
-    if (dx > d) {
+    if ((dy > d || dy < -d) && std::fabs(a) > 67.5f) {
+        result = dy > 0 ? DirectionTouch::Up : DirectionTouch::Down;
+    } else if (dx > d) {
+        // Otherwise the first horizontal branch whose entry condition holds decides, even when
+        // none of its sectors match.
         if (a > -22.5f && a < 22.5f) result = DirectionTouch::Right;
         else if (a > 22.5f && a < 67.5f) result = DirectionTouch::Up_Right;
         else if (a > -67.5f && a < -22.5f) result = DirectionTouch::Down_Right;
@@ -32,13 +39,9 @@ TouchHandle::DirectionTouch TouchHandle::GetTouchDirection(engine::Vec3 oldPosit
         if (a > -22.5f && a < 22.5f) result = DirectionTouch::Left;
         else if (a > -67.5f && a < -22.5f) result = DirectionTouch::Up_Left;
         else if (a > 22.5f && a < 67.5f) result = DirectionTouch::Down_Left;
-    } else if (dy > d) {
-        if (dx > 0 && a > 67.5f && a <= 90.0f) result = DirectionTouch::Up;
-        else if (dx < 0 && a >= -89.0f && a < -67.5f) result = DirectionTouch::Up;
-    } else if (dy < -d) {
-        if (dx > 0 && a > -89.0f && a < -67.5f) result = DirectionTouch::Down;
-        else if (dx < 0 && a > 67.5f && a < 89.0f) result = DirectionTouch::Down;
     }
+    // Anything else (inside the dead zone, between sectors inside it, exactly on a border, or of
+    // zero length, whose angle is NaN) is Null.
 
     if (result != DirectionTouch::Null && callBackFunction) callBackFunction(result);
     return result;

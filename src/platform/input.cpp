@@ -31,7 +31,16 @@ void Input::pointerMove(Vec2 p) {
     }
     if (eventCount_ < kMaxEvents) events_[eventCount_++] = {Ev::Move, p, {}};
 }
-void Input::pointerUp() { pointerUp(position_); }
+void Input::pointerUp() {
+    // Released where the pointer last went, also when that move is still queued this frame.
+    Vec2 at = position_;
+    for (size_t i = eventCount_; i-- > 0;)
+        if (events_[i].kind == Ev::Down || events_[i].kind == Ev::Move || events_[i].kind == Ev::Up) {
+            at = events_[i].position;
+            break;
+        }
+    pointerUp(at);
+}
 void Input::pointerUp(Vec2 p) {
     if (eventCount_ < kMaxEvents) events_[eventCount_++] = {Ev::Up, p, {}};
 }

@@ -34,6 +34,7 @@ public:
     // --- what backends and the runner feed ----------------------------------------------------
     void pointerDown(Vec2 position);
     void pointerMove(Vec2 position);
+    /// Released where the pointer last went (its latest fed position).
     void pointerUp();
     void pointerUp(Vec2 position);
     void keyDown(std::string_view name);

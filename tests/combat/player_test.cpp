@@ -252,6 +252,91 @@ TEST(PlayerFighter, ASwipeStartsOneSlashAndTheNextNeedsANewPressOnceSwipesAreBac
     EXPECT_EQ(duel.playerAnimator->CurrentStateName(), "Slash_Left");
 }
 
+// A drag of each direction, 60 px long; the vertical ones lean a little, as a thumb does.
+struct Stroke {
+    D direction;
+    float dx, dy;
+};
+const Stroke kStrokes[] = {{D::Up, 14, 60},        {D::Down, -14, -60},     {D::Left, -60, 6},      {D::Right, 60, -6},
+                           {D::Up_Left, -42, 42},  {D::Up_Right, 42, 42},   {D::Down_Left, -42, -42}, {D::Down_Right, 42, -42}};
+
+TEST(PlayerFighter, AFlickReleasedBeforeAnyHeldFrameJudgedItStillSlashes) {
+    // Inside one frame (press, move and release between two frames), or pressed on one frame and
+    // moved and released on the next: at every frame rate, in every direction.
+    for (int fps : {30, 60, 120})
+        for (bool oneFrame : {true, false})
+            for (const Stroke& stroke : kStrokes) {
+                SCOPED_TRACE(testing::Message() << fps << " fps, " << (oneFrame ? "one frame, " : "two frames, ")
+                                                << engine::EnumNames<D>::names[static_cast<int>(stroke.direction)]);
+                Duel duel;
+                duel.world->setFps(fps);
+                duel.enemy->status = StatusState::Brake;  // the slash's blow neither lands nor is blocked
+                engine::Input& in = duel.world->input();
+                const engine::Vec2 from{640, 360};
+                in.pointerDown(from);
+                if (!oneFrame) {
+                    duel.frames(1);
+                    EXPECT_EQ(duel.player->directionAttack, D::Null) << "no travel yet";
+                }
+                in.pointerMove(from + engine::Vec2(stroke.dx, stroke.dy));
+                in.pointerUp();
+                duel.frames(1);
+                EXPECT_EQ(duel.player->directionAttack, stroke.direction);
+                EXPECT_FALSE(duel.player->isActiveGetDirection);
+                EXPECT_FALSE(duel.player->isDownTouch);
+            }
+}
+
+TEST(PlayerFighter, VerticalAndNearVerticalSwipesOverOneToThreeFramesSlashUpOrDown) {
+    struct Case {
+        float dx, dy;
+        const char* slash;
+    };
+    const Case cases[] = {{0, 120, "Slash_UP"},    {24, 120, "Slash_UP"},    {-24, 120, "Slash_UP"},
+                          {0, -120, "Slash_Down"}, {24, -120, "Slash_Down"}, {-24, -120, "Slash_Down"}};
+    for (const Case& c : cases)
+        for (int steps = 1; steps <= 3; ++steps) {
+            SCOPED_TRACE(testing::Message() << "(" << c.dx << ", " << c.dy << ") over " << steps << " frames");
+            Duel duel;
+            duel.enemy->status = StatusState::Brake;
+            engine::Input& in = duel.world->input();
+            const engine::Vec2 from{640, 360};
+            in.pointerDown(from);
+            duel.frames(1);
+            for (int i = 1; i <= steps; ++i) {
+                const float t = static_cast<float>(i) / static_cast<float>(steps);
+                in.pointerMove(from + engine::Vec2(c.dx * t, c.dy * t));
+                duel.frames(1);
+            }
+            EXPECT_EQ(duel.playerAnimator->CurrentStateName(), c.slash) << "slashed while the pointer is still held";
+            in.pointerUp();
+        }
+}
+
+TEST(PlayerFighter, AFlickIsJudgedOnlyWhenSwipesAreOnAndTooShortAFlickIsNoSlash) {
+    {
+        Duel duel;
+        duel.enemy->status = StatusState::Brake;
+        duel.player->isActiveGetDirection = false;  // a slash is still playing
+        duel.world->input().pointerDown({640, 360});
+        duel.world->input().pointerMove({700, 360});
+        duel.world->input().pointerUp();
+        duel.frames(1);
+        EXPECT_EQ(duel.player->directionAttack, D::Null);
+        EXPECT_EQ(duel.playerAnimator->CurrentStateName(), "Idle");
+    }
+    {
+        Duel duel;
+        duel.world->input().pointerDown({640, 360});
+        duel.world->input().pointerMove({646, 366});
+        duel.world->input().pointerUp();
+        duel.frames(1);
+        EXPECT_EQ(duel.player->directionAttack, D::Null) << "inside the dead zone";
+        EXPECT_TRUE(duel.player->isActiveGetDirection);
+        EXPECT_EQ(duel.playerAnimator->CurrentStateName(), "Idle");
+    }
+}
+
 TEST(PlayerFighter, ButtonsActOnlyInIdleAndOnlyOneAtATimeInTheirOrder) {
     {
         Duel duel;

@@ -27,20 +27,24 @@ const Drag kDrags[] = {
     {-30, -30, D::Down_Left, "diagonal down left: positive angle"},
     {10, 0, D::Null, "10 is not more than the dead zone"},
     {-10, 10, D::Null, "both axes inside the dead zone"},
-    {11, 100, D::Null, "horizontal branch entered, 83.7 degrees lies in no sector"},
-    {-11, 100, D::Null, "the same on the left"},
+    {11, 100, D::Up, "steep up with sideways travel past the dead zone"},
+    {-11, 100, D::Up, "the same on the left"},
+    {40, 150, D::Up, "a fast near-vertical swipe judged on its first frame"},
+    {-40, -150, D::Down, "the same downward"},
     {5, 100, D::Up, "steep up leaning right"},
     {-5, 100, D::Up, "steep up leaning left"},
-    {0, 100, D::Null, "no horizontal travel at all"},
+    {0, 100, D::Up, "no horizontal travel at all"},
     {1, 100, D::Up, "89.4 degrees leaning right"},
-    {-1, 100, D::Null, "-89.4 degrees leaning left is past -89"},
+    {-1, 100, D::Up, "-89.4 degrees leaning left"},
     {5, -100, D::Down, "steep down"},
     {-5, -100, D::Down, "steep down leaning left"},
-    {1, -100, D::Null, "down leaning right within the last degree"},
-    {-1, -100, D::Null, "down leaning left within the last degree"},
-    {0, -100, D::Null, "straight down"},
+    {1, -100, D::Down, "down leaning right within the last degree"},
+    {-1, -100, D::Down, "down leaning left within the last degree"},
+    {0, -100, D::Down, "straight down"},
+    {5, 11, D::Null, "upward past the dead zone but not steep enough, sideways inside it"},
+    {0, 10, D::Null, "straight up but not past the dead zone"},
     {0, 0, D::Null, "zero length: the angle is NaN"},
-    // borders: every comparison is strict except a <= 90 and -89 <= a upward
+    // borders: every comparison is strict; a steep drag is Up or Down right up to vertical
     {11, 4.55634928f, D::Null, "exactly 22.5 on the right"},
     {11, -4.55634928f, D::Null, "exactly -22.5 on the right"},
     {11, 26.556345f, D::Null, "exactly 67.5 on the right"},
@@ -51,13 +55,15 @@ const Drag kDrags[] = {
     {5, 12.0710659f, D::Null, "upward at exactly 67.5"},
     {-5, 12.0710659f, D::Null, "upward at exactly -67.5"},
     {5, -12.0710659f, D::Null, "downward at exactly -67.5"},
-    {-1, 57.2898407f, D::Up, "upward leaning left at exactly -89 is included"},
+    {-1, 57.2898407f, D::Up, "upward leaning left at exactly -89"},
     {1, 57.2898407f, D::Up, "upward leaning right at exactly 89"},
-    {1, -57.2898407f, D::Null, "downward leaning right at exactly -89 is excluded"},
-    {-1, -57.2898407f, D::Null, "downward leaning left at exactly 89 is excluded"},
+    {1, -57.2898407f, D::Down, "downward leaning right at exactly -89"},
+    {-1, -57.2898407f, D::Down, "downward leaning left at exactly 89"},
     {11, 4.6f, D::Up_Right, "just above 22.5"},
     {11, 4.5f, D::Right, "just below 22.5"},
     {5, 12.2f, D::Up, "just above 67.5 upward"},
+    {11, 26.7f, D::Up, "just above 67.5 with sideways travel past the dead zone"},
+    {-11, -26.7f, D::Down, "the same downward on the left"},
 };
 
 TEST(TouchHandle, ClassifiesEveryDragAsTheTableSays) {
@@ -86,7 +92,7 @@ TEST(TouchHandle, CallsBackOnceWithTheResultAndNeverForNull) {
     std::vector<D> calls;
     TouchHandle::FunctionHandle record = [&calls](D d) { calls.push_back(d); };
     EXPECT_EQ(TouchHandle::GetTouchDirection({0, 0, 0}, {0, 0, 0}, 10, record), D::Null);
-    EXPECT_EQ(TouchHandle::GetTouchDirection({0, 0, 0}, {11, 100, 0}, 10, record), D::Null);
+    EXPECT_EQ(TouchHandle::GetTouchDirection({0, 0, 0}, {11, 26.556345f, 0}, 10, record), D::Null);
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(TouchHandle::GetTouchDirection({0, 0, 0}, {-30, -30, 0}, 10, record), D::Down_Left);
     EXPECT_EQ(calls, std::vector<D>{D::Down_Left});

@@ -180,7 +180,8 @@ void feed(Game& g, const std::vector<PointerStep>& steps, const std::function<vo
 }
 
 // Pointer input in battle that is no swipe, or that runs outside the window: a swipe is judged by
-// the line from its press to the pointer alone, and no defence button fires unless tapped on it.
+// the line from its press to the pointer (or, released before a held frame judged it, to the
+// release point) alone, and no defence button fires unless tapped on it.
 // The defence buttons sit at (140, 95), (640, 95) and (1140, 95), 220 x 130 each.
 TEST(BadInput, PointerInBattleIsJudgedOnlyByTheSwipeLine) {
     struct Case {
@@ -198,12 +199,12 @@ TEST(BadInput, PointerInBattleIsJudgedOnlyByTheSwipeLine) {
          {down(-500, 400), frames(1), move(1.0e6f, 400), frames(20)}, DirectionTouch::Right, true},
         {"press above the window, drag down-right past its bottom",
          {down(-300, 3000), frames(1), move(2700, 0), frames(20)}, DirectionTouch::Down_Right, true},
-        {"press on the block button, release below the window",
-         {down(640, 95), frames(1), up(640, -400), frames(20)}, DirectionTouch::Null, false},
-        {"press below the window, release on the block button",
-         {down(640, -400), frames(1), up(640, 95), frames(20)}, DirectionTouch::Null, false},
-        {"press beyond the right edge at the evade button's height, release on it",
-         {down(5000, 95), frames(1), up(1140, 95), frames(20)}, DirectionTouch::Null, false},
+        {"press on the block button, release below the window: a downward flick",
+         {down(640, 95), frames(1), up(640, -400), frames(20)}, DirectionTouch::Down, true},
+        {"press below the window, release on the block button: an upward flick",
+         {down(640, -400), frames(1), up(640, 95), frames(20)}, DirectionTouch::Up, true},
+        {"press beyond the right edge at the evade button's height, release on it: a leftward flick",
+         {down(5000, 95), frames(1), up(1140, 95), frames(20)}, DirectionTouch::Left, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -427,6 +428,7 @@ TEST(BadInput, AnOpenInterstitialTakesTheTapsAndStopsTheFades) {
     ASSERT_GT(fading, 0.5f);
     ASSERT_LT(fading, 1.0f);
     const double frozenAt = g.w().time().time;
+    g.frames(50);  // taps pressed in the ad's first 0.75 s are no clicks: these come later
     bool blockRaised = false;
     for (int i = 0; i < 3; ++i) {
         g.input().pointerDown(block);
