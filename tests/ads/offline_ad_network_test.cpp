@@ -2,6 +2,8 @@
 // house ad that covers the screen until closed, and banner strips.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ads_fixture.h"
 #include "platform/ui.h"
 
@@ -114,6 +116,51 @@ TEST_F(AdsTest, AShownInterstitialCoversTheScreenUntilItsCloseButtonIsTapped) {
     EXPECT_EQ(events.back(), "closed");
     EXPECT_FALSE(network().fullScreenAdOpen());
     EXPECT_EQ(world->find(backend::OfflineAdNetwork::HouseAdObject), nullptr);
+}
+
+TEST_F(AdsTest, TapsPressedInTheHouseAdsFirstMomentAreNoClicksAndEscapeClosesIt) {
+    // Times in seconds after the ad opened; a press and release at the same time is a tap inside
+    // one frame. Only a tap pressed 0.75 s or more after the ad came up is a click.
+    struct Case {
+        double press, release;
+        bool clicked;
+    } cases[] = {{0.1, 0.2, false}, {0.5, 1.2, false}, {0.3, 0.3, false}, {0.8, 0.9, true}, {1.0, 1.0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "press " << c.press << " s, release " << c.release << " s");
+        makeWorld();
+        world->setTimeScale(0);  // as the interstitial controller does: the tap window runs in unscaled time
+        LoadResult r;
+        load(network(), "unit", r);
+        stepSeconds(kLatency + 0.05);
+        ASSERT_TRUE(r.ad);
+        std::vector<std::string> events;
+        record(*r.ad, events);
+        r.ad->show();
+        world->step();
+        const double opened = world->time().unscaledTime;
+        engine::GameObject* picture = world->find("HouseAd/Picture");
+        ASSERT_NE(picture, nullptr);
+        engine::ScreenRect rect = world->system<engine::UiSystem>().screenRect(*picture);
+        const engine::Vec2 centre{rect.x + rect.width / 2, rect.y + rect.height / 2};
+        while (world->time().unscaledTime - opened < c.press - 1e-6) world->step();
+        world->input().pointerDown(centre);
+        if (c.release > c.press) {
+            world->step();
+            while (world->time().unscaledTime - opened < c.release - 1e-6) world->step();
+        }
+        world->input().pointerUp(centre);
+        world->step();
+        world->step();
+        EXPECT_EQ(std::count(events.begin(), events.end(), "clicked"), c.clicked ? 1 : 0);
+        EXPECT_TRUE(network().fullScreenAdOpen());
+
+        world->input().keyDown("escape");
+        world->step();
+        world->input().keyUp("escape");
+        world->step();
+        EXPECT_EQ(events.back(), "closed") << "Escape closes it as its close button does";
+        EXPECT_FALSE(network().fullScreenAdOpen());
+    }
 }
 
 TEST_F(AdsTest, TheHouseAdStaysOverASceneLoad) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iterator>
 
+#include "platform/input.h"
 #include "platform/log.h"
 #include "platform/registry.h"
 
@@ -58,15 +59,32 @@ const char* const kBannerJson = R"({
 
 // --- the house ad's buttons ---------------------------------------------------------------------
 
-/// On the open interstitial's screen: the operations its buttons call.
+/// On the open interstitial's screen: the operations its buttons call, and Escape (a phone's
+/// Back) closing it. A tap whose press lands in the ad's first kIgnoreTapsSeconds is no click:
+/// the finger was still on the game's last swipe when the ad came up.
 class HouseAdScreen : public engine::Component {
 public:
+    static constexpr double kIgnoreTapsSeconds = 0.75;
     std::weak_ptr<OfflineInterstitialAd> ad;
     void Close();
     void Click();
+    void awake() override { shownAt_ = lastPressAt_ = world().time().unscaledTime; }
+    void update() override {
+        const engine::Input& in = world().input();
+        if (in.pointerPressed()) lastPressAt_ = world().time().unscaledTime;
+        if (in.keyPressed("escape")) Close();
+    }
     static void describe(engine::TypeBuilder<HouseAdScreen>& t) {
         t.op("Close", &HouseAdScreen::Close).op("Click", &HouseAdScreen::Click);
     }
+
+private:
+    /// The press of the tap now being released: this frame's, or the last one update() saw.
+    double pressOfThisTap() const {
+        return world().input().pointerPressed() ? world().time().unscaledTime : lastPressAt_;
+    }
+    double shownAt_ = 0;
+    double lastPressAt_ = 0;
 };
 SD_REGISTER_COMPONENT(HouseAdScreen);
 
@@ -183,6 +201,7 @@ void HouseAdScreen::Close() {
 }
 
 void HouseAdScreen::Click() {
+    if (pressOfThisTap() - shownAt_ < kIgnoreTapsSeconds) return;
     if (auto a = ad.lock()) a->click();
 }
 

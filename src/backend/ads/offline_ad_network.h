@@ -7,8 +7,10 @@
 //
 // Closing an open interstitial, as a player does:
 //   - tap its close button: the UI object "HouseAd/CloseAd" (scenario scripts: `click HouseAd/CloseAd`);
+//   - or press Escape (a phone's Back);
 //   - or call closeFullScreenAd() (tests, the autoplay bot).
-// Tapping anywhere else on the house ad ("HouseAd/Picture") raises the ad's clicked event.
+// Tapping anywhere else on the house ad ("HouseAd/Picture") raises the ad's clicked event, unless
+// the tap's press came in the ad's first 0.75 s of unscaled time (a swipe that ended the battle).
 //
 // Settings (optional): assets/Resources/OfflineAdNetwork.json
 //   {"loadLatencySeconds": 1.0, "noFill": false}
