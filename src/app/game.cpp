@@ -10,8 +10,10 @@
 #include <iostream>
 #include <random>
 #include <sstream>
+#include <unordered_set>
 
 #include "app/autoplay.h"
+#include "app/build_info.h"
 #include "app/content_check.h"
 #include "app/options.h"
 #include "app/scenario.h"
@@ -27,6 +29,8 @@ namespace fs = std::filesystem;
 
 constexpr double kHeadlessCapSeconds = 600;
 constexpr std::uintmax_t kLogRotateBytes = 1 << 20;
+// Distinct error lines remembered for the terminal's "show a repeat once" rule.
+constexpr size_t kShownErrorsKept = 1024;
 
 const char* levelPrefix(engine::LogLevel level) { return level == engine::LogLevel::Error ? "[error] " : "[log] "; }
 
@@ -61,14 +65,22 @@ private:
     int fd_ = -1;
 };
 
-// Installs the log's sinks for one run and removes them when the run ends.
+// Installs the log's sinks for one run and removes them when the run ends. On the terminal each
+// line appears once: log lines on standard output (unless quiet), error lines on standard error,
+// so a terminal that shows both, or a file that takes both, has every line once. An error line
+// that repeats word for word (a retry that fails the same way all run long) is shown the first
+// time only; the log file keeps every line.
 class LogOutput {
 public:
     LogOutput(std::ostream& out, std::ostream& err, bool console, LogFile* file) {
         auto& log = engine::Log::instance();
-        sink_ = log.addSink([&out, &err, console, file](const engine::LogLine& l) {
-            if (console) out << levelPrefix(l.level) << l.text << std::endl;
-            if (l.level == engine::LogLevel::Error) err << levelPrefix(l.level) << l.text << std::endl;
+        sink_ = log.addSink([this, &out, &err, console, file](const engine::LogLine& l) {
+            if (l.level == engine::LogLevel::Error) {
+                if (shownErrors_.size() >= kShownErrorsKept) shownErrors_.clear();
+                if (shownErrors_.insert(l.text).second) err << levelPrefix(l.level) << l.text << std::endl;
+            } else if (console) {
+                out << levelPrefix(l.level) << l.text << std::endl;
+            }
             if (file) file->write(LogFile::stamp() + " " + levelPrefix(l.level) + l.text);
         });
     }
@@ -78,6 +90,7 @@ public:
 
 private:
     int sink_ = 0;
+    std::unordered_set<std::string> shownErrors_;
 };
 
 bool readFile(const std::string& path, std::string& out) {
@@ -136,7 +149,7 @@ int runGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         return 0;
     }
     if (o.version) {
-        out << "sword-duel " << SD_VERSION << std::endl;
+        out << versionLine() << std::endl;
         return 0;
     }
 
@@ -166,7 +179,7 @@ int runGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     if (!logDir.empty()) fs::create_directories(logDir, ec);
     LogFile logFile(logDir / "sword-duel.log");
     if (!logFile.ok()) err << "sword-duel: cannot write the log file " << (logDir / "sword-duel.log").string() << std::endl;
-    logFile.write(LogFile::stamp() + " --- sword-duel " SD_VERSION " started");
+    logFile.write(LogFile::stamp() + " --- " + versionLine() + " started");
     LogOutput logOutput(out, err, !o.quiet && !o.checkContent, &logFile);
 
     if (o.checkContent) return runContentCheck(assetsDir);
@@ -187,16 +200,16 @@ int runGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
             return 2;
         }
         std::unique_ptr<engine::Backend> backend;
-        if ((!o.headless || screenshot) && desktop) backend = desktop(backendOptions);
+        std::string why;
+        if ((!o.headless || screenshot) && desktop) backend = desktop(backendOptions, why);
         if (!backend && screenshot) {
-            err << "sword-duel: --screenshot: nothing can be drawn on this machine (see the log)" << std::endl;
+            engine::logError("--screenshot: nothing can be drawn on this machine: " + why);
             return 1;
         }
         if (!backend) {
-            if (!o.headless && !o.quiet)
-                out << (desktop ? "sword-duel: no window could be opened (see the log), so it runs the headless runner"
-                                : "sword-duel: this build has no window, so it runs the headless runner")
-                    << std::endl;
+            // One line that says why there is no window; the run is then a headless one.
+            if (!o.headless && desktop) engine::logError(why + ", so the game runs the headless runner");
+            else if (!o.headless) engine::log("this build has no window, so the game runs the headless runner");
             backend = std::make_unique<headless::HeadlessBackend>(backendOptions);
         }
         bool isHeadless = std::string_view(backend->name()) == "headless";

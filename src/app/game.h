@@ -10,8 +10,9 @@
 
 namespace app {
 
-/// Creates the desktop backend; null in builds without one.
-using DesktopFactory = std::unique_ptr<engine::Backend> (*)(const engine::BackendOptions&);
+/// Creates the desktop backend; null with `why` set (one line) when it cannot open. Builds
+/// without a desktop backend pass no factory at all.
+using DesktopFactory = std::unique_ptr<engine::Backend> (*)(const engine::BackendOptions&, std::string& why);
 
 /// Runs the game with `args` (without the program name); log lines and prints go to `out`,
 /// errors to `err`. Returns the process exit code.

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/install_paths.h"
+
 namespace app {
 
 namespace {
@@ -186,6 +188,8 @@ std::string defaultSavePath() {
 std::string defaultAssetsDir() {
     if (const char* env = std::getenv("SD_ASSETS_DIR"); env && *env) return env;
     std::error_code ec;
+    if (std::string data = engine::installedDataDir(); !data.empty() && std::filesystem::is_directory(data + "/assets", ec))
+        return data + "/assets";
     if (std::filesystem::is_directory("assets", ec)) return "assets";
     return std::string(SD_SOURCE_DIR) + "/assets";
 }
@@ -202,8 +206,9 @@ std::string usageText() {
            "                      else ~/.local/share/sword-duel/save.db); the log file\n"
            "                      sword-duel.log is written beside it\n"
            "  --fresh-save        move an existing save file aside to PATH.bak first (for tests)\n"
-           "  --assets DIR        the game's data (default $SD_ASSETS_DIR, else ./assets, else the\n"
-           "                      source tree's assets)\n"
+           "  --assets DIR        the game's data (default $SD_ASSETS_DIR, else the installed\n"
+           "                      share/sword-duel/assets beside the binary's bin/ folder, else\n"
+           "                      ./assets, else the source tree's assets)\n"
            "  --seed N            seed of the random generator (default 1 headless, else random)\n"
            "  --fps N             frames per second of the fixed step (default 60)\n"
            "  --seconds S         stop after S seconds of frame time; with --script, the script\n"
@@ -223,7 +228,7 @@ std::string usageText() {
            "  --bot-accuracy P    the chance, 0 to 1, that the bot reads an attack right (default 0.95)\n"
            "  --quiet             do not print log lines on standard output\n"
            "  --check-content     check every scene and template under the assets and exit\n"
-           "  --version           print the version and exit\n"
+           "  --version           print the version and the source revision, and exit\n"
            "  --help              print this help and exit\n"
            "\n"
            "Headless runs without a script or --seconds stop when the game quits (Escape in the\n"

@@ -35,7 +35,8 @@ struct Options {
 bool parseOptions(const std::vector<std::string>& args, Options& out, std::string& error);
 /// $XDG_DATA_HOME/sword-duel/save.db, else ~/.local/share/sword-duel/save.db.
 std::string defaultSavePath();
-/// $SD_ASSETS_DIR, else ./assets when it exists, else the source tree's assets.
+/// $SD_ASSETS_DIR, else the installed share/sword-duel/assets beside the binary, else ./assets
+/// when it exists, else the source tree's assets.
 std::string defaultAssetsDir();
 /// The --help text.
 std::string usageText();

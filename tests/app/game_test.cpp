@@ -4,7 +4,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include "app/content_check.h"
@@ -125,7 +129,20 @@ TEST_F(Game, GoodValuesAreAccepted) {
 TEST_F(Game, VersionAndHelp) {
     Result v = game({"--version"});
     EXPECT_EQ(v.code, 0);
-    EXPECT_EQ(v.out, "sword-duel " SD_VERSION "\n");
+    // The version and the revision the binary was built from: the source tree's commit when
+    // git can tell (with -dirty for uncommitted changes), else "unknown".
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(v.out, m, std::regex("sword-duel " SD_VERSION R"( \(revision ([0-9a-f]{12}(-dirty)?|unknown)\)\n)")))
+        << v.out;
+    std::string head;
+    if (FILE* git = popen("git -C " SD_SOURCE_DIR " rev-parse --short=12 HEAD 2>/dev/null", "r")) {
+        char buf[64] = {};
+        if (fgets(buf, sizeof buf, git)) head = std::string(buf, strcspn(buf, "\n"));
+        pclose(git);
+    }
+    if (head.size() == 12) {
+        EXPECT_EQ(m[1].str().substr(0, 12), head);
+    }
     Result h = game({"--help"});
     EXPECT_EQ(h.code, 0);
     for (const char* flag : {"--headless", "--scene NAME", "--save PATH", "--fresh-save", "--assets DIR", "--seed N", "--fps N",
@@ -184,7 +201,7 @@ TEST_F(Game, LogLinesGoToStdoutStderrAndTheLogFile) {
     Result r = game(headless({"--script", script}));
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.out.find("[log] probe started with money 0\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("[error] scene \"Missing\" cannot be loaded"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("[error] "), std::string::npos) << "errors go to stderr only: " << r.out;
     EXPECT_EQ(r.err.find("[log] "), std::string::npos) << "only errors go to stderr";
     EXPECT_NE(r.err.find("[error] scene \"Missing\" cannot be loaded"), std::string::npos) << r.err;
 
@@ -198,6 +215,29 @@ TEST_F(Game, LogLinesGoToStdoutStderrAndTheLogFile) {
     log = readFile(dir.file("data/sword-duel.log"));
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n') > 4, true) << "a second run appends";
     EXPECT_NE(log.find("started"), log.rfind("started"));
+}
+
+// A terminal shows standard output and standard error together: every line must appear there
+// once, and an error that repeats all run long (the banner's retry with an empty unit id) once.
+TEST_F(Game, EachLineReachesATerminalOnce) {
+    std::ostringstream both;
+    std::vector<std::string> args = {"--headless", "--seconds", "12", "--save", save};
+    ASSERT_EQ(app::runGame(args, both, both, nullptr), 0) << both.str();
+    const std::string terminal = both.str();
+    const std::string banner = "[error] Banner view failed to load an ad with error : Invalid request: the ad unit id is empty.";
+    auto count = [](const std::string& text, const std::string& part) {
+        int n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(terminal, banner), 1) << terminal;
+    EXPECT_GE(count(readFile(dir.file("data/sword-duel.log")), banner), 2) << "the log file keeps every retry";
+    std::istringstream lines(terminal);
+    std::set<std::string> seen;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("[error] ", 0) == 0) {
+            EXPECT_TRUE(seen.insert(line).second) << "shown twice: " << line;
+        }
 }
 
 TEST_F(Game, FreshSaveMovesTheOldSaveAside) {
@@ -249,7 +289,7 @@ TEST_F(Game, RunsWithoutAScript) {
 TEST_F(Game, WithoutAWindowTheGameSaysSoAndRunsHeadless) {
     Result r = game({"--assets", fixtureAssets(), "--scene", "Fixture", "--save", save, "--seconds", "0.5"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out.rfind("sword-duel: this build has no window, so it runs the headless runner\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("[log] this build has no window, so the game runs the headless runner\n"), std::string::npos) << r.out;
 }
 
 TEST_F(Game, ContentCheck) {

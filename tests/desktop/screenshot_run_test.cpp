@@ -5,6 +5,7 @@
 #ifdef SD_HAS_DESKTOP
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "app/game.h"
@@ -66,6 +67,39 @@ TEST_F(ScreenshotRun, ARunThatEndsBeforeTheTimeOrCannotWriteFails) {
     GameRun unwritable = game(args({"--screenshot", assets.path() + "/missing/dir/shot.png", "--at", "0"}));
     EXPECT_EQ(unwritable.code, 1);
     EXPECT_NE(unwritable.err.find("cannot write the screenshot"), std::string::npos) << unwritable.err;
+}
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~ScopedEnv() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// A window asked for on a machine with no display: one line says so and the run is headless
+// (it ends by --seconds, not never); a driver named in SDL_VIDEODRIVER is still obeyed.
+TEST_F(ScreenshotRun, WithoutADisplayTheGameSaysSoOnceAndRunsHeadless) {
+    ScopedEnv noX("DISPLAY", nullptr), noWayland("WAYLAND_DISPLAY", nullptr);
+    std::vector<std::string> windowed = {"--assets", assets.path(), "--scene", "Shot", "--save", assets.path() + "/save.db",
+                                         "--seconds", "0.5"};
+    GameRun r = game(windowed);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "[error] no display (DISPLAY and WAYLAND_DISPLAY are unset), so the game runs the headless runner\n");
+    EXPECT_EQ(r.out.find("no display"), std::string::npos) << "said once, on standard error: " << r.out;
+
+    ScopedEnv offscreen("SDL_VIDEODRIVER", "offscreen");
+    r = game(windowed);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err.find("headless runner"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "backend/sdl/gl_util.h"
 #include "backend/sdl/screenshot.h"
 #include "platform/audio.h"
+#include "platform/install_paths.h"
 #include "platform/log.h"
 
 namespace sdl {
@@ -59,8 +61,16 @@ bool DesktopBackend::open(std::string& error) {
     // A screenshot run with no display, or one asked to stay off screen, draws through EGL
     // without a window system. An explicit SDL_VIDEODRIVER is left alone.
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
-    if ((!chosen || !*chosen) && (options_.offscreen || (!options_.screenshotPath.empty() && !haveDisplay())))
+    const bool driverChosen = chosen && *chosen;
+    const bool wantOffscreen = options_.offscreen || !options_.screenshotPath.empty();
+    if (!driverChosen && (options_.offscreen || (!options_.screenshotPath.empty() && !haveDisplay())))
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    // A window needs a display: without one SDL would pick its invisible off-screen driver and
+    // the game would run for ever with nobody to see it.
+    if (!driverChosen && !wantOffscreen && !haveDisplay()) {
+        error = "no display (DISPLAY and WAYLAND_DISPLAY are unset)";
+        return false;
+    }
     // The primary pointer is built from mouse events; a touch screen's first finger makes
     // them, and mouse events make no touches, so a finger never counts twice.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
@@ -70,6 +80,10 @@ bool DesktopBackend::open(std::string& error) {
         return false;
     }
     offscreen_ = std::string_view(SDL_GetCurrentVideoDriver()) == "offscreen";
+    if (offscreen_ && !wantOffscreen && !driverChosen) {
+        error = "no display could be opened (SDL fell back to its off-screen driver)";
+        return false;
+    }
 
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
@@ -96,8 +110,14 @@ bool DesktopBackend::open(std::string& error) {
     int refresh = SDL_GetCurrentDisplayMode(std::max(SDL_GetWindowDisplayIndex(window_), 0), &mode) == 0 ? mode.refresh_rate : 0;
     minFrameSeconds_ = 1.0 / (refresh > 0 ? refresh : std::max(options_.fps, 1));
 
+    // SD_FONT, else the font installed with the game, else the system's DejaVu Sans.
     const char* fontSetting = std::getenv("SD_FONT");
     std::string fontPath = fontSetting && *fontSetting ? fontSetting : kDefaultFontPath;
+    if (!(fontSetting && *fontSetting)) {
+        std::error_code ec;
+        std::string installed = engine::installedDataDir() + "/fonts/DejaVuSans.ttf";
+        if (!engine::installedDataDir().empty() && std::filesystem::is_regular_file(installed, ec)) fontPath = installed;
+    }
     std::string fontError;
     if (!font_.load(fontPath, fontError)) engine::logError("labels are not drawn: " + fontError);
 
@@ -215,13 +235,9 @@ void DesktopBackend::readPixels(std::vector<uint8_t>& rgba, int& width, int& hei
     readFramebuffer(width, height, rgba);
 }
 
-std::unique_ptr<engine::Backend> createDesktopBackend(const engine::BackendOptions& options) {
+std::unique_ptr<engine::Backend> createDesktopBackend(const engine::BackendOptions& options, std::string& why) {
     auto backend = std::make_unique<DesktopBackend>(options);
-    std::string error;
-    if (!backend->open(error)) {
-        engine::logError(error);
-        return nullptr;
-    }
+    if (!backend->open(why)) return nullptr;
     return backend;
 }
 

@@ -24,7 +24,7 @@ namespace sdl {
 inline constexpr float kMaxFrameDelta = 0.1f;
 
 /// Opens the window; null (with an error line) when no window can be had.
-std::unique_ptr<engine::Backend> createDesktopBackend(const engine::BackendOptions& options);
+std::unique_ptr<engine::Backend> createDesktopBackend(const engine::BackendOptions& options, std::string& why);
 
 /// Opens web addresses in the browser, except in off-screen runs, which only record them.
 class DesktopApplication : public engine::Application {
