@@ -1,5 +1,5 @@
 # Install rules and the Debian package (CPack). An installed or unpacked game finds its data
-# beside its binary (bin/../share/sword-duel), so it runs without --assets.
+# beside its binary (games/../share/sword-duel), so it runs without --assets.
 #   cmake --install BUILD --prefix STAGE   the game as a Linux desktop installs it
 #   cpack --config BUILD/CPackConfig.cmake  sword-duel_VERSION_ARCH.deb
 include(GNUInstallDirs)
@@ -10,7 +10,8 @@ set(sd_app_id net.swordduel.SwordDuel)
 set(sd_font_file /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
 set(sd_font_copyright /usr/share/doc/fonts-dejavu-core/copyright)
 
-install(TARGETS sword-duel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Games live in games/ (/usr/games on Debian), their data in share/.
+install(TARGETS sword-duel RUNTIME DESTINATION games)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/sword-duel/assets)
 if(EXISTS ${sd_font_file})
   install(FILES ${sd_font_file} DESTINATION ${CMAKE_INSTALL_DATADIR}/sword-duel/fonts)
@@ -74,11 +75,10 @@ set(CPACK_PACKAGE_VENDOR "The Sword Duel developers")
 set(CPACK_PACKAGE_CONTACT "The Sword Duel developers <developers@sword-duel.invalid>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "3D sword-duel game played with swipes")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "3D sword-duel game played with swipes
- Swipe across the screen to slash in one of eight directions, evade to either
- side or raise the shield, and answer the enemy's blow with the right swipe to
- parry it. A run of perfect defences slows time and stuns the enemy. Stages
- won pay money for helmets, armour, weapons and shields in the shop.")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Swipe across the screen to slash in one of eight directions, evade to either
+side or raise the shield, and answer the enemy's blow with the right swipe to
+parry it. A run of perfect defences slows time and stuns the enemy. Stages
+won pay money for helmets, armour, weapons and shields in the shop.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

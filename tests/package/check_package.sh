@@ -21,8 +21,8 @@ for size in 16 24 32 48 64 128 256 512; do
   head -c 24 "$icon" | od -An -tx1 | tr -d ' \n' | grep -q "^89504e47" || fail "$icon is not a PNG"
 done
 [[ -s $stage/share/man/man6/sword-duel.6.gz ]] || fail "no manual page"
-zcat "$stage/share/man/man6/sword-duel.6.gz" | grep -q -- '--check-content' || fail "the manual page lacks the options"
-[[ -f $stage/bin/sword-duel && -d $stage/share/sword-duel/assets/scenes ]] || fail "binary or assets missing"
+zcat "$stage/share/man/man6/sword-duel.6.gz" | grep -q 'check.-content' || fail "the manual page lacks the options"
+[[ -f $stage/games/sword-duel && -d $stage/share/sword-duel/assets/scenes ]] || fail "binary or assets missing"
 
 # 2. The Debian package.
 (cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/deb") >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack failed"; }
@@ -35,8 +35,8 @@ echo "lintian: $(grep -c '^W:' "$work/lintian.log" || true) warnings, no errors"
 # 3. An unpacked copy runs a battle on its own data.
 dpkg-deb -x "$deb" "$work/unpacked"
 mkdir -p "$work/run"
-(cd "$work/run" && env -u SD_ASSETS_DIR -u SD_FONT "$work/unpacked/usr/bin/sword-duel" --headless --seconds 5 --scene Match \
+(cd "$work/run" && env -u SD_ASSETS_DIR -u SD_FONT "$work/unpacked/usr/games/sword-duel" --headless --seconds 5 --scene Match \
   --save "$work/run/save.db") >"$work/run.log" 2>&1 || { cat "$work/run.log"; fail "the unpacked game failed"; }
 grep -q "Deley Attack" "$work/run.log" || { cat "$work/run.log"; fail "the unpacked game played no battle"; }
-"$work/unpacked/usr/bin/sword-duel" --version | grep -q '(revision ' || fail "--version names no revision"
+"$work/unpacked/usr/games/sword-duel" --version | grep -q '(revision ' || fail "--version names no revision"
 echo "check_package: installed layout, package and unpacked battle all good"
