@@ -1,6 +1,7 @@
 #include "app/build_info.h"
 
-#include "sd_revision.h"
+// Generated at build time (cmake/revision.cmake), outside the source tree.
+#include <sd_revision.h>
 
 namespace app {
 
