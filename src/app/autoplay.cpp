@@ -13,6 +13,8 @@
 #include "combat/controller.h"
 #include "combat/enemy_controller.h"
 #include "combat/game_manager.h"
+#include "combat/send_message_with_animation.h"
+#include "hud/parry_cue.h"
 #include "menus/select_stage.h"
 #include "platform/animation.h"
 #include "platform/log.h"
@@ -25,19 +27,19 @@
 
 namespace app {
 
-DirectionTouch parrySwipe(DirectionTouch attack) {
+
+// The direction of the slash state `state` plays, read off its name as a player reads the swing
+// (Null for any other state).
+DirectionTouch slashDirection(const std::string& state) {
+    const AnimationDirection& a = AnimationDirection::Instance();
     using D = DirectionTouch;
-    switch (attack) {
-        case D::Up: return D::Down;
-        case D::Down: return D::Up;
-        case D::Left: return D::Left;
-        case D::Right: return D::Right;
-        case D::Up_Left: return D::Down_Left;
-        case D::Down_Left: return D::Up_Left;
-        case D::Up_Right: return D::Down_Right;
-        case D::Down_Right: return D::Up_Right;
-        default: return D::Null;
-    }
+    const std::pair<const std::string*, D> slashes[] = {
+        {&a.animSlashUpName, D::Up},          {&a.animSlashDownName, D::Down},          {&a.animSlashLeftName, D::Left},
+        {&a.animSlashRightName, D::Right},    {&a.animSlashLeftUpName, D::Up_Left},     {&a.animSlashRightUpName, D::Up_Right},
+        {&a.animSlashLeftDownName, D::Down_Left}, {&a.animSlashRightDownName, D::Down_Right}};
+    for (const auto& [name, direction] : slashes)
+        if (*name == state) return direction;
+    return D::Null;
 }
 
 engine::Vec2 swipeDrag(DirectionTouch swipe) {
@@ -183,7 +185,7 @@ struct Snapshot {
     bool fighting = false;
     bool playerFree = false, playerCanSwipe = false, playerIdle = false;
     int32_t playerBlock = 0, playerDefense = 0;
-    StatusState enemyStatus = StatusState::Normal;
+    bool enemyStunned = false;
     bool enemySlashing = false;
     uint32_t attack = 0;  // serial of the enemy's current swing
     DirectionTouch enemyDirection = DirectionTouch::Null;
@@ -297,6 +299,7 @@ struct Autoplay::Impl {
     BattleRecord battle;
     uint32_t attackSerial = 0;
     bool wasSlashing = false;
+    engine::Ref<ParryCue> cue;  // the battle's parry cue, found again in each battle
     float lastSwingTime = 0;
     uint32_t answered = 0;  // the last swing answered
     uint32_t cued = 0;      // the last swing whose parry window was seen open
@@ -397,12 +400,18 @@ struct Autoplay::Impl {
         s.playerIdle = pa && pa->IsName("Idle");
         s.playerBlock = ps->block;
         s.playerDefense = ps->defense;
-        s.enemyStatus = e->status;
+        // Of the enemy only what shows on screen: its animation (the swing and its direction), the
+        // parry cue (the glowing blade, the arrow) and the stun marker over its head.
+        s.enemyStunned = world.find("StunMarker") != nullptr;
         s.enemyAttack = es->attack;
-        s.enemyDirection = e->directionAttack;
-        s.windowOpen = e->isBrakeAction;
+        if (!cue) {
+            engine::GameObject* o = world.find("Canvas/ParryCue");
+            cue = o ? o->getComponent<ParryCue>() : nullptr;
+        }
+        s.windowOpen = cue && cue->showing;
         engine::Animator* ea = e->animator ? e->animator : e->gameObject().getComponent<engine::Animator>();
-        bool slashing = ea && ea->CurrentStateName().rfind("Slash_", 0) == 0;
+        s.enemyDirection = ea ? slashDirection(ea->CurrentStateName()) : DirectionTouch::Null;
+        bool slashing = s.enemyDirection != DirectionTouch::Null;
         if (slashing && (!wasSlashing || ea->stateTime() < lastSwingTime)) ++attackSerial;
         wasSlashing = slashing;
         lastSwingTime = slashing ? ea->stateTime() : 0;
@@ -590,7 +599,7 @@ struct Autoplay::Impl {
     void fight(const Snapshot& v) {
         if (!v.fighting) return;
         waiting = "the battle";
-        if (v.enemyStatus == StatusState::Stunt) {
+        if (v.enemyStunned) {
             if (v.playerCanSwipe) swipe(kStrikes[strike++ % kStrikes.size()]);
             return;
         }
@@ -604,7 +613,7 @@ struct Autoplay::Impl {
         // Swipe the answer, if the parry test can still come before the window closes.
         if (v.playerCanSwipe && v.windowOpen && toClose > parryLead() + kParryMargin) {
             answered = v.attack;
-            swipe(parrySwipe(readDirection(v.enemyDirection)));
+            swipe(SendMessageWithAnimation::ParryAnswer(readDirection(v.enemyDirection)));
             return;
         }
         // Too late to parry: get out of the way, or take the blow on the shield, just before it lands.

@@ -25,8 +25,6 @@ struct AutoplaySettings {
     uint64_t seed = 1;       // seeds the bot's own generator; the game's generator is left alone
 };
 
-/// The swipe that parries an attack from `attack`: the same direction with up and down exchanged.
-DirectionTouch parrySwipe(DirectionTouch attack);
 /// A drag in screen pixels (x right, y up) that the swipe classifier reads as `swipe`; zero for Null.
 engine::Vec2 swipeDrag(DirectionTouch swipe);
 /// True when the left evade escapes a blow from `attack`, false when only the right one does.

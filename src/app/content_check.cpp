@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <set>
@@ -14,6 +15,7 @@
 
 #include "platform/log.h"
 #include "platform/registry.h"
+#include "combat/battle_calls.h"
 #include "menus/title_script.h"
 #include "platform/world.h"
 #include "progress/equipment_data.h"
@@ -131,6 +133,7 @@ public:
         for (const auto& scene : scenes_) {
             checkStages(scene);
             checkFighters(scene);
+            checkBattleRegistries(scene);
         }
     }
 
@@ -384,6 +387,58 @@ private:
                     if (t.is_string()) checkFighter(a, *gm, list, t.get<std::string>());
             }
         }
+    }
+
+    // --- the battle's registries -----------------------------------------------------------
+
+    // Every name the duel requests (its rules, its feedback, and the PlaySound events of the
+    // animation controllers) must be registered in each scene that holds a battle.
+    void checkBattleRegistries(const AssetData& a) {
+        if (a.ofType("GameManager").empty()) return;
+        auto registered = [&](const char* type, const char* list, const char* key) {
+            std::set<std::string> names;
+            for (const auto* c : a.ofType(type))
+                if (auto it = c->data->find(list); it != c->data->end() && it->is_array())
+                    for (const Json& e : *it)
+                        if (e.is_object() && e.contains(key) && (*e.find(key)).is_string()) names.insert(e[key].get<std::string>());
+            return names;
+        };
+        const std::set<std::string> effects = registered("EffectManager", "effect_List", "effectName");
+        const std::set<std::string> sounds = registered("SoundManager", "sound_List", "soundName");
+        std::set<std::string> wantedSounds(std::begin(battle::kRuleSounds), std::end(battle::kRuleSounds));
+        wantedSounds.insert(std::begin(battle::feedback::kSounds), std::end(battle::feedback::kSounds));
+        for (const auto& name : animationSounds()) wantedSounds.insert(name);
+        std::set<std::string> wantedEffects(std::begin(battle::kRuleEffects), std::end(battle::kRuleEffects));
+        wantedEffects.insert(std::begin(battle::feedback::kEffects), std::end(battle::feedback::kEffects));
+        for (const auto& name : wantedEffects)
+            if (!effects.count(name)) problems_.push_back(a.file + ": the battle's EffectManager does not register the effect " + quote(name));
+        for (const auto& name : wantedSounds)
+            if (!sounds.count(name)) problems_.push_back(a.file + ": the battle's SoundManager does not register the sound " + quote(name));
+    }
+
+    // The text arguments of every PlaySound event of the animation controllers.
+    std::set<std::string> animationSounds() const {
+        std::set<std::string> out;
+        for (const auto& name : assetNames(fs::path(world_.assetsDir()) / "animation")) {
+            Json j;
+            try {
+                j = world_.loadJsonAsset("animation", name);
+            } catch (const engine::LoadError&) {
+                continue;  // reported by the load pass
+            }
+            std::function<void(const Json&)> walk = [&](const Json& v) {
+                if (v.is_object()) {
+                    auto op = v.find("operation");
+                    auto arg = v.find("argument");
+                    if (op != v.end() && *op == "PlaySound" && arg != v.end() && arg->is_string()) out.insert(arg->get<std::string>());
+                    for (const auto& [k, child] : v.items()) walk(child);
+                } else if (v.is_array()) {
+                    for (const Json& child : v) walk(child);
+                }
+            };
+            walk(j);
+        }
+        return out;
     }
 
     struct Item {

@@ -40,6 +40,10 @@ void showDamageNumber(std::string_view name, int amount) {
     text->text.append(digits, end);
 }
 
+void spawnAt(std::string_view name, engine::GameObject* at, float seconds) {
+    if (EffectManager::instance && at) EffectManager::instance->PlayingEffect(name, at, seconds);
+}
+
 void shakeCamera(DirectionTouch direction) {
     if (CameraFollow::instance) CameraFollow::instance->ShakeDirection(direction, 0.3f, 1.0f, 5.0f);
 }

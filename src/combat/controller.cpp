@@ -182,6 +182,7 @@ void Controller::DoDamage(DirectionTouch direction, int damage) {
 }
 
 void Controller::DoDodge() {
+    battle::playSound(battle::feedback::kDodgeSound, 1.0f);
     ++countDodge;
     if (countDodge < amountPerfectDodge) return;
     isBrakeAction = true;

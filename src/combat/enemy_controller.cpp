@@ -9,6 +9,7 @@
 #include "platform/log.h"
 #include "platform/particles.h"
 #include "presentation/effect_manager.h"
+#include "presentation/stun_countdown.h"
 #include "progress/equipment.h"
 
 void EnemyController::describe(engine::TypeBuilder<EnemyController>& t) {
@@ -102,7 +103,19 @@ engine::Routine EnemyController::WaitBrakeToStuntState(float duration) {
     status = StatusState::Brake;
     co_await engine::seconds(duration);
     status = StatusState::Stunt;
+    ShowStun();
     startRoutine(WaitStuntToNomalState(stuntDuration));
+}
+
+void EnemyController::ShowStun() {
+    battle::playSound(battle::feedback::kStunSound, 1.0f);
+    if (!EffectManager::instance || stuntDuration <= 0) return;
+    // Over the enemy for the stun's length; the marker counts it down.
+    engine::GameObject* marker = EffectManager::instance->PlayingEffect(battle::feedback::kStunMarker, gameObject().position(),
+                                                                        gameObject().rotation(), &gameObject());
+    if (!marker) return;
+    if (auto* countdown = marker->getComponent<StunCountdown>()) countdown->Begin(stuntDuration);
+    world().destroy(*marker, stuntDuration);
 }
 
 engine::Routine EnemyController::WaitStuntToNomalState(float duration) {
@@ -185,6 +198,9 @@ void EnemyController::GetDamage(DirectionTouch direction, int damage) {
 
 void EnemyController::BlockReaction() {
     battle::playSound("Sword Hit Block", 1.0f);
+    battle::playSound(battle::feedback::kGuardSound, 1.0f);
+    battle::spawnAt(battle::feedback::kGuardSpark, pointDamageEffect ? pointDamageEffect.get() : &gameObject(), 0.3f);
+    battle::spawnAtOrigin(battle::feedback::kBlockedText);
     directionAttack = DirectionTouch::Null;
     deleyBlockToNormal = 0;
     speedAnimation = battle::timeScale();

@@ -66,5 +66,7 @@ private:
     /// Brings speedAnimation back up to 1 after an attack started slowed.
     engine::Routine IncreaseAnimateSpeed();
     void BlockReaction();
+    /// The stun's sound, and its marker over the enemy for the stun's length.
+    void ShowStun();
     void ShowDamage(int dealt);
 };

@@ -70,6 +70,21 @@ bool SendMessageWithAnimation::IsParry(DirectionTouch playerDirectionAttack, Dir
     }
 }
 
+DirectionTouch SendMessageWithAnimation::ParryAnswer(DirectionTouch enemyDirectionAttack) {
+    using D = DirectionTouch;
+    switch (enemyDirectionAttack) {
+    case D::Up: return D::Down;
+    case D::Down: return D::Up;
+    case D::Left: return D::Left;
+    case D::Right: return D::Right;
+    case D::Up_Left: return D::Down_Left;
+    case D::Down_Left: return D::Up_Left;
+    case D::Up_Right: return D::Down_Right;
+    case D::Down_Right: return D::Up_Right;
+    default: return D::Null;
+    }
+}
+
 void SendMessageWithAnimation::PlayerBrakeAction() {
     if (!playerControl) return;
     Controller& player = *playerControl;
@@ -80,6 +95,8 @@ void SendMessageWithAnimation::PlayerBrakeAction() {
     isParry = true;
     ++player.countParry;
     battle::playSound("Sword Hit Block", 1.0f);
+    battle::playSound(battle::feedback::kParrySound, 1.0f);
+    battle::spawnAt(battle::feedback::kParryFlash, enemy->pointDamageEffect ? enemy->pointDamageEffect.get() : &enemy->gameObject(), 0.3f);
     if (player.countParry >= player.amountPerfectParry) {
         // The perfect parry: the same brake, bullet time and stun as the perfect dodge and block.
         player.isBrakeAction = true;
@@ -94,6 +111,7 @@ void SendMessageWithAnimation::PlayerBrakeAction() {
         battle::spawnAtOrigin("TextPerfectParry");
     } else {
         battle::bulletTime(1.0f);
+        battle::spawnAtOrigin(battle::feedback::kParryText);
         if (enemy->animator) AnimationDirection::Instance().PlayReflectAnimation(*enemy->animator, enemy->directionAttack);
         enemy->directionAttack = DirectionTouch::Null;
     }

@@ -27,6 +27,9 @@ public:
     void PlayerBrakeAction();
     /// The parry rule: the player swipes the enemy's direction with up and down exchanged.
     static bool IsParry(DirectionTouch playerDirectionAttack, DirectionTouch enemyDirectionAttack);
+    /// The one swipe that parries an attack from `enemyDirectionAttack` (Null for Null), without
+    /// the parry's log line: for showing the answer on screen.
+    static DirectionTouch ParryAnswer(DirectionTouch enemyDirectionAttack);
 
     void start() override;
     static void describe(engine::TypeBuilder<SendMessageWithAnimation>& t);

@@ -4,6 +4,7 @@
 
 #include "platform/audio_clip.h"
 #include "platform/log.h"
+#include "platform/settings_store.h"
 
 namespace engine {
 
@@ -95,6 +96,7 @@ void AudioSource::describe(TypeBuilder<AudioSource>& t) {
         .field("pitch", &AudioSource::pitch)
         .field("minDistance", &AudioSource::minDistance)
         .field("playOnAwake", &AudioSource::playOnAwake)
+        .field("music", &AudioSource::music)
         .op("Play", &AudioSource::Play)
         .op("Stop", &AudioSource::Stop);
 }
@@ -111,9 +113,32 @@ void AudioSystem::playClipAtPoint(const AudioClip& clip, Vec3 position, float vo
     r.atPoint = true;
     r.position = position;
     r.volume = volume;
+    r.pitch = pitchScale_;
     r.time = world().time().time;
     record(std::move(r));
-    if (device_) device_->playAt(clip.name, position, volume);
+    if (device_) device_->playAt(clip.name, position, volume * soundVolume(), pitchScale_);
+}
+
+namespace {
+float savedVolume(const SettingsStore& store, const char* key) {
+    const int v = store.getInt(key, 100);
+    return static_cast<float>(v < 0 ? 0 : v > 100 ? 100 : v) / 100.0f;
+}
+}  // namespace
+
+float AudioSystem::soundVolume() const { return savedVolume(world().store(), kSoundVolumeKey); }
+float AudioSystem::musicVolume() const { return savedVolume(world().store(), kMusicVolumeKey); }
+
+void AudioSystem::playInterfaceClip(const AudioClip& clip, float volume) {
+    if (clip.name.empty()) return;
+    PlayRecord r;
+    r.clip = clip.name;
+    r.atPoint = true;
+    r.besideListener = true;
+    r.volume = volume;
+    r.time = world().time().time;
+    record(std::move(r));
+    if (device_) device_->playBesideListener(clip.name, volume * soundVolume());
 }
 
 void AudioSystem::record(PlayRecord r) { plays_.push_back(std::move(r)); }
@@ -128,6 +153,13 @@ float AudioSystem::clipLength(const std::string& name) {
 
 void AudioSystem::phase(Phase p) {
     if (p != Phase::Draw || !device_) return;
+    // The settings screen may change the volumes at any time: they reach the device a few times a
+    // second (a read of the store is cheap, but not worth doing every frame).
+    const double now = world().time().unscaledTime;
+    if (volumesReadAt_ < 0 || now - volumesReadAt_ >= 0.2) {
+        volumesReadAt_ = now;
+        device_->setVolumes(soundVolume(), musicVolume());
+    }
     // The listener found last time is kept while it stays usable, so a frame walks no tree.
     AudioListener* l = listener_.get();
     if (!l || !l->enabled || !l->gameObject().activeInHierarchy()) {

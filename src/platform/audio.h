@@ -2,7 +2,9 @@
 // The audio model: clips by name (synthesised from recipes in assets/audio/NAME.json, or WAV
 // files), played once at a point, or from sound sources on objects; a listener on the camera.
 // Every play is recorded so that tests can check what sounded; device backends also play it.
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -21,7 +23,8 @@ template <> struct FieldCodec<AudioClip> {
     static Json write(const AudioClip& c) { return c.name; }
 };
 
-/// Designer fields: "clip", "volume", "loop", "pitch", "minDistance", "playOnAwake".
+/// Designer fields: "clip", "volume", "loop", "pitch", "minDistance", "playOnAwake", "music" (the
+/// source plays music: the music volume setting scales it, not the sound volume).
 class AudioSource : public Component {
 public:
     AudioClip clip;
@@ -30,6 +33,7 @@ public:
     float pitch = 1;
     float minDistance = 1;
     bool playOnAwake = false;
+    bool music = false;
     void Play();
     void Stop();
     bool isPlaying() const;
@@ -55,24 +59,37 @@ public:
 struct PlayRecord {
     std::string clip;
     bool atPoint = false;       // played once at a point
+    bool besideListener = false;  // an interface sound: at the listener, wherever it is
     Vec3 position{0, 0, 0};
     std::string sourcePath;     // the source object's path, when played by a source
-    float volume = 1;
+    float volume = 1;           // as asked, before the volume settings
     float pitch = 1;
     bool loop = false;
     double time = 0;            // engine time of the play
 };
 
+/// The saved volume settings: whole numbers 0..100 (default 100) that scale every sound effect and
+/// every music source. Read afresh where used; values outside 0..100 are clamped.
+inline constexpr const char* kSoundVolumeKey = "Settings.SoundVolume";
+inline constexpr const char* kMusicVolumeKey = "Settings.MusicVolume";
+
 /// Device side of audio: a backend plays the clips; headless records only.
 class AudioDevice {
 public:
     virtual ~AudioDevice() = default;
-    virtual void playAt(const std::string& clip, Vec3 position, float volume) = 0;
+    /// `volume` and `pitch` are final (settings and the pitch scale applied).
+    virtual void playAt(const std::string& clip, Vec3 position, float volume, float pitch) = 0;
+    /// Plays a clip once at the listener's own place (interface sounds), `volume` final.
+    virtual void playBesideListener(const std::string& clip, float volume) = 0;
     /// Starts (or restarts from the beginning) a source; it plays until stopSource or, when not
     /// looping, its clip's end. The source may change volume, pitch and place while it plays.
     virtual void startSource(const AudioSource& s) = 0;
     virtual void stopSource(const AudioSource& s) = 0;
     virtual void setListener(Vec3 position, Quat rotation) = 0;
+    /// The volume settings as gains 0..1: the device scales every playing source by one of them
+    /// (music sources by `music`, the others by `sound`) on top of the source's own volume. Plays
+    /// at a point arrive with the setting applied already.
+    virtual void setVolumes(float sound, float music) = 0;
 };
 
 class AudioSystem : public System {
@@ -81,6 +98,21 @@ public:
     void playClipAtPoint(const AudioClip& clip, Vec3 position, float volume = 1);
     const std::vector<PlayRecord>& plays() const { return plays_; }
     void clearPlays() { plays_.clear(); }
+    /// Multiplies the pitch of every play at a point started from now on (1: unchanged). The
+    /// battle lowers it during bullet time.
+    void setPitchScale(float scale) { pitchScale_ = scale; }
+    float pitchScale() const { return pitchScale_; }
+    /// Interface sounds ("Tap", "Purchase", "Locked", ...): screens raise a cue by name; the
+    /// handler (the game's audio, when present) plays its clip. Without a handler nothing plays.
+    void playInterface(std::string_view cue) {
+        if (interfaceHandler_) interfaceHandler_(cue);
+    }
+    void setInterfaceHandler(std::function<void(std::string_view)> handler) { interfaceHandler_ = std::move(handler); }
+    /// Plays a clip once beside the listener (not placed in the world), as a sound effect.
+    void playInterfaceClip(const AudioClip& clip, float volume);
+    /// The saved sound and music volumes as gains 0..1 (read now from the settings store).
+    float soundVolume() const;
+    float musicVolume() const;
     /// Warning: the device must outlive the world, or be unset (nullptr) before it goes.
     void setDevice(AudioDevice* device) { device_ = device; }
     AudioDevice* device() const { return device_; }
@@ -98,6 +130,9 @@ private:
     std::unordered_map<std::string, float> lengths_;
     std::vector<AudioListener*> listeners_;  // reused scratch of the listener search
     Ref<AudioListener> listener_;
+    float pitchScale_ = 1;
+    std::function<void(std::string_view)> interfaceHandler_;
+    double volumesReadAt_ = -1;  // unscaled time the device last got the volume settings
 };
 
 }  // namespace engine

@@ -11,7 +11,7 @@ void ParticleSystem::Play() {
     // Growing only when a burst would not fit keeps steady frames free of allocation.
     if (particles_.capacity() < particles_.size() + static_cast<size_t>(count)) particles_.reserve(particles_.size() + count);
     Vec3 origin = gameObject().position();
-    Random& rng = w.random();
+    Random& rng = w.effectsRandom();
     for (int i = 0; i < count; ++i) {
         // A direction uniform on the sphere, and a speed between half and all of `speed`.
         float z = rng.range(-1.0f, 1.0f);

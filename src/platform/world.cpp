@@ -31,6 +31,7 @@ World::World(WorldConfig config)
     : store_(std::move(config.store)),
       application_(std::move(config.application)),
       random_(config.seed),
+      effectsRandom_(config.seed ^ 0x9E3779B97F4A7C15ull),
       assetsDir_(std::move(config.assetsDir)),
       scheduler_(std::make_unique<Scheduler>()) {
     if (!store_) store_ = SettingsStore::inMemory();

@@ -201,6 +201,9 @@ public:
     const Input& input() const { return input_; }
     SettingsStore& store() { return *store_; }
     Random& random() { return random_; }
+    /// A second generator of the same seed for looks only (particles): effects never shift the
+    /// draws the game makes from random().
+    Random& effectsRandom() { return effectsRandom_; }
     Application& application() { return *application_; }
     const std::string& assetsDir() const { return assetsDir_; }
     /// Path of assets/<folder>/<name><ext>.
@@ -242,6 +245,7 @@ private:
     std::unique_ptr<SettingsStore> store_;
     std::unique_ptr<Application> application_;
     Random random_;
+    Random effectsRandom_;
     std::string assetsDir_;
     std::unique_ptr<Scheduler> scheduler_;
     std::vector<std::unique_ptr<System>> systems_;

@@ -26,7 +26,7 @@ constexpr D kDirections[] = {D::Up, D::Down, D::Left, D::Right, D::Up_Left, D::U
 TEST(BotAnswers, TheParrySwipeIsReadAsTheSwipeThatParriesEachAttack) {
     for (D attack : kDirections) {
         SCOPED_TRACE(engine::enumName(attack));
-        const D swipe = app::parrySwipe(attack);
+        const D swipe = SendMessageWithAnimation::ParryAnswer(attack);
         EXPECT_TRUE(SendMessageWithAnimation::IsParry(swipe, attack));
         // The bot's drag, from anywhere, through the same classifier the player fighter uses.
         for (engine::Vec3 from : {engine::Vec3{640, 400, 0}, engine::Vec3{3, 700, 0}}) {
@@ -34,7 +34,7 @@ TEST(BotAnswers, TheParrySwipeIsReadAsTheSwipeThatParriesEachAttack) {
             EXPECT_EQ(TouchHandle::GetTouchDirection(from, from + engine::Vec3{drag.x, drag.y, 0}, 10, {}), swipe);
         }
     }
-    EXPECT_EQ(app::parrySwipe(D::Null), D::Null);
+    EXPECT_EQ(SendMessageWithAnimation::ParryAnswer(D::Null), D::Null);
 }
 
 // A small battle on the shipped battle scene, to hold the bot's evades against the fighter's

@@ -21,6 +21,10 @@ TEST(Relay, AParryAnswersTheEnemysDirectionWithUpAndDownExchanged) {
                 << engine::enumName(player) << " against " << engine::enumName(enemy);
             EXPECT_EQ(engine::Log::instance().contains("Parry Effect"), player == D::Up && enemy == D::Down);
         }
+        // The answer shown on screen is the one swipe that parries, and showing it logs nothing.
+        engine::Log::instance().clear();
+        EXPECT_EQ(SendMessageWithAnimation::ParryAnswer(player), player == D::Null ? D::Null : parryAnswer(player));
+        EXPECT_FALSE(engine::Log::instance().contains("Parry"));
     }
 }
 

@@ -135,8 +135,8 @@ TEST_F(OpenAl, ClipsPlayedAtAPointAttenuateLikeSourcesOfMinimumDistanceOne) {
 
 TEST_F(OpenAl, AMissingClipIsLoggedOnceAndPlaysNothing) {
     engine::Log::instance().clear();
-    device.playAt("nothing_here", {0, 0, 1}, 1);
-    device.playAt("nothing_here", {0, 0, 1}, 1);
+    device.playAt("nothing_here", {0, 0, 1}, 1, 1);
+    device.playAt("nothing_here", {0, 0, 1}, 1, 1);
     EXPECT_EQ(engine::Log::instance().count("nothing_here"), 1);
     EXPECT_LT(listen().left, 5);
 }

@@ -23,7 +23,18 @@ constexpr const char* kBeep = R"({"duration": 0.5, "waveform": "sine", "frequenc
 struct FakeDevice : engine::AudioDevice {
     std::vector<std::string> calls;
     Vec3 listener{0, 0, 0};
-    void playAt(const std::string& clip, Vec3, float volume) override { calls.push_back("playAt " + clip + " " + std::to_string(volume).substr(0, 3)); }
+    float pitch = 1, soundVolume = -1, musicVolume = -1;
+    void playAt(const std::string& clip, Vec3, float volume, float p) override {
+        calls.push_back("playAt " + clip + " " + std::to_string(volume).substr(0, 3));
+        pitch = p;
+    }
+    void playBesideListener(const std::string& clip, float volume) override {
+        calls.push_back("beside " + clip + " " + std::to_string(volume).substr(0, 3));
+    }
+    void setVolumes(float sound, float music) override {
+        soundVolume = sound;
+        musicVolume = music;
+    }
     void startSource(const AudioSource& s) override { calls.push_back("start " + s.gameObject().name()); }
     void stopSource(const AudioSource& s) override { calls.push_back("stop " + s.gameObject().name()); }
     void setListener(Vec3 position, engine::Quat) override { listener = position; }

@@ -179,7 +179,22 @@ INSTANTIATE_TEST_SUITE_P(
                        });
                    },
                    {"Resources/TitleLinks.json: urlRate \"file:///etc/passwd\" is not an http:// or https:// address",
-                    "Resources/TitleLinks.json: urlMore \"\" is not an http:// or https:// address"}}),
+                    "Resources/TitleLinks.json: urlMore \"\" is not an http:// or https:// address"}},
+        BrokenCase{"ABattleThatDoesNotRegisterWhatTheDuelRequests",
+                   [](const AssetsCopy& a) {
+                       a.edit("scenes/Match.json", [](Json& s) {
+                           Json& effects = component(object(s, "EffectManager"), "EffectManager")["effect_List"];
+                           for (size_t i = effects.size(); i-- > 0;)
+                               if (effects[i]["effectName"] == "TextParry" || effects[i]["effectName"] == "SwipeEffect") effects.erase(i);
+                           Json& sounds = component(object(s, "SoundManager"), "SoundManager")["sound_List"];
+                           for (size_t i = sounds.size(); i-- > 0;)
+                               if (sounds[i]["soundName"] == "Dodge Whoosh" || sounds[i]["soundName"] == "Sword Swing 2") sounds.erase(i);
+                       });
+                   },
+                   {"scenes/Match.json: the battle's EffectManager does not register the effect \"TextParry\"",
+                    "scenes/Match.json: the battle's EffectManager does not register the effect \"SwipeEffect\"",
+                    "scenes/Match.json: the battle's SoundManager does not register the sound \"Dodge Whoosh\"",
+                    "scenes/Match.json: the battle's SoundManager does not register the sound \"Sword Swing 2\""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

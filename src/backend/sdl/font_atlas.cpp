@@ -19,7 +19,8 @@ constexpr int kGlyphPadding = 4;
 struct Range {
     int first, count;
 };
-constexpr Range kRanges[] = {{32, 95}, {160, 96}, {0x2013, 2}, {0x2018, 2}, {0x201C, 2}, {0x2022, 1}, {0x2026, 1}, {0x20AC, 1}};
+constexpr Range kRanges[] = {{32, 95},    {160, 96},   {0x2013, 2}, {0x2018, 2}, {0x201C, 2},
+                             {0x2022, 1}, {0x2026, 1}, {0x20AC, 1}, {0x2190, 10}};  // ..., arrows (the parry cue)
 
 // Decodes one UTF-8 sequence at `i`, advancing it; malformed bytes read as U+FFFD.
 uint32_t nextCodepoint(std::string_view s, size_t& i) {

@@ -117,10 +117,23 @@ ALuint OpenAlAudio::buffer(const std::string& clip) {
     return b;
 }
 
-void OpenAlAudio::playAt(const std::string& clip, engine::Vec3 position, float volume) {
+void OpenAlAudio::playAt(const std::string& clip, engine::Vec3 position, float volume, float pitch) {
     if (!context_) return;
     ALuint b = buffer(clip);
     if (!b) return;
+    ALuint s = oneShot();
+    alSourcei(s, AL_SOURCE_RELATIVE, AL_FALSE);
+    alSourcei(s, AL_BUFFER, static_cast<ALint>(b));
+    alSourcef(s, AL_GAIN, std::max(volume, 0.0f));
+    alSourcef(s, AL_PITCH, alPitch(pitch));
+    alSourcei(s, AL_LOOPING, AL_FALSE);
+    alSourcef(s, AL_REFERENCE_DISTANCE, 1);
+    engine::Vec3 p = toAl(position);
+    alSource3f(s, AL_POSITION, p.x, p.y, p.z);
+    alSourcePlay(s);
+}
+
+ALuint OpenAlAudio::oneShot() {
     // The pool's sources are used in turn; the oldest one-shot gives way when all are busy.
     ALuint s = oneShots_[nextOneShot_];
     nextOneShot_ = (nextOneShot_ + 1) % oneShots_.size();
@@ -133,13 +146,20 @@ void OpenAlAudio::playAt(const std::string& clip, engine::Vec3 position, float v
         }
     }
     alSourceStop(s);
+    return s;
+}
+
+void OpenAlAudio::playBesideListener(const std::string& clip, float volume) {
+    if (!context_) return;
+    ALuint b = buffer(clip);
+    if (!b) return;
+    ALuint s = oneShot();
     alSourcei(s, AL_BUFFER, static_cast<ALint>(b));
     alSourcef(s, AL_GAIN, std::max(volume, 0.0f));
     alSourcef(s, AL_PITCH, 1);
     alSourcei(s, AL_LOOPING, AL_FALSE);
-    alSourcef(s, AL_REFERENCE_DISTANCE, 1);
-    engine::Vec3 p = toAl(position);
-    alSource3f(s, AL_POSITION, p.x, p.y, p.z);
+    alSourcei(s, AL_SOURCE_RELATIVE, AL_TRUE);  // at the listener, wherever it stands
+    alSource3f(s, AL_POSITION, 0, 0, 0);
     alSourcePlay(s);
 }
 
@@ -155,10 +175,16 @@ ALuint OpenAlAudio::takeSource() {
 }
 
 void OpenAlAudio::applySource(ALuint source, const engine::AudioSource& s) {
-    alSourcef(source, AL_GAIN, std::max(s.volume, 0.0f));
+    alSourcef(source, AL_GAIN, std::max(s.volume, 0.0f) * (s.music ? musicGain_ : soundGain_));
     alSourcef(source, AL_PITCH, alPitch(s.pitch));
     alSourcei(source, AL_LOOPING, s.loop ? AL_TRUE : AL_FALSE);
     alSourcef(source, AL_REFERENCE_DISTANCE, std::max(s.minDistance, 0.0f));
+    if (s.music) {  // music is heard the same wherever the listener goes
+        alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSource3f(source, AL_POSITION, 0, 0, 0);
+        return;
+    }
+    alSourcei(source, AL_SOURCE_RELATIVE, AL_FALSE);
     engine::Vec3 p = toAl(s.gameObject().position());
     alSource3f(source, AL_POSITION, p.x, p.y, p.z);
 }
@@ -203,6 +229,12 @@ void OpenAlAudio::update() {
         applySource(playing_[i].source, *s);
         ++i;
     }
+}
+
+void OpenAlAudio::setVolumes(float sound, float music) {
+    soundGain_ = std::clamp(sound, 0.0f, 1.0f);
+    musicGain_ = std::clamp(music, 0.0f, 1.0f);
+    update();  // playing sources take the new gains at once
 }
 
 void OpenAlAudio::setListener(engine::Vec3 position, engine::Quat rotation) {

@@ -42,10 +42,12 @@ public:
     /// loop; sources whose object is gone are stopped.
     void update();
 
-    void playAt(const std::string& clip, engine::Vec3 position, float volume) override;
+    void playAt(const std::string& clip, engine::Vec3 position, float volume, float pitch) override;
     void startSource(const engine::AudioSource& s) override;
     void stopSource(const engine::AudioSource& s) override;
     void setListener(engine::Vec3 position, engine::Quat rotation) override;
+    void setVolumes(float sound, float music) override;
+    void playBesideListener(const std::string& clip, float volume) override;
 
     /// Sources currently attached to AudioSource components (for tests).
     size_t activeSources() const { return playing_.size(); }
@@ -57,6 +59,7 @@ private:
         ALuint source;
     };
     bool setUp(const std::string& assetsDir);
+    ALuint oneShot();
     ALuint buffer(const std::string& clip);
     ALuint takeSource();
     void applySource(ALuint source, const engine::AudioSource& s);
@@ -69,7 +72,8 @@ private:
     std::array<ALuint, 16> oneShots_{};
     size_t nextOneShot_ = 0;
     std::vector<Playing> playing_;
-    std::vector<ALuint> spare_;  // sources of stopped AudioSources, for reuse
+    std::vector<ALuint> spare_;
+    float soundGain_ = 1, musicGain_ = 1;  // sources of stopped AudioSources, for reuse
 };
 
 }  // namespace sdl
