@@ -6,6 +6,7 @@
 #include "combat/enemy_controller.h"
 #include "combat/input_manager.h"
 #include "platform/log.h"
+#include "platform/ui.h"
 #include "progress/equipment.h"
 
 void Controller::describe(engine::TypeBuilder<Controller>& t) {
@@ -24,7 +25,13 @@ void Controller::describe(engine::TypeBuilder<Controller>& t) {
         .state("countBlock", &Controller::countBlock)
         .state("countParry", &Controller::countParry)
         .state("statusState", &Controller::statusState)
-        .op("CancelBrakeAction", &Controller::CancelBrakeAction);
+        .op("CancelBrakeAction", &Controller::CancelBrakeAction)
+        .requests<engine::Text>(engine::NameKind::Effect, "TextDamagePlayer")
+        .requests<engine::Text>(engine::NameKind::Effect, "TextDamageBlock")
+        .requests(engine::NameKind::Effect, "TextPerfectDodge")
+        .requests(engine::NameKind::Effect, "TextPerfectBlock")
+        .requests(engine::NameKind::Sound, "Sword Hit Body")
+        .requests(engine::NameKind::Sound, "Sword Hit Block");
 }
 SD_REGISTER_COMPONENT(Controller);
 

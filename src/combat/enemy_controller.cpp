@@ -7,6 +7,7 @@
 #include "combat/controller.h"
 #include "combat/game_manager.h"
 #include "platform/log.h"
+#include "platform/ui.h"
 #include "platform/particles.h"
 #include "presentation/effect_manager.h"
 #include "presentation/stun_countdown.h"
@@ -24,7 +25,11 @@ void EnemyController::describe(engine::TypeBuilder<EnemyController>& t) {
         .state("isBrakeAction", &EnemyController::isBrakeAction)
         .state("playerControl", &EnemyController::playerControl)
         .state("directionAttack", &EnemyController::directionAttack)
-        .state("deleyBlockToNormal", &EnemyController::deleyBlockToNormal);
+        .state("deleyBlockToNormal", &EnemyController::deleyBlockToNormal)
+        .requests<engine::Text>(engine::NameKind::Effect, "TextDamageEnemy")
+        .requests(engine::NameKind::Effect, "SwipeEffect")
+        .requests(engine::NameKind::Sound, "Sword Hit Body")
+        .requests(engine::NameKind::Sound, "Sword Hit Block");
 }
 SD_REGISTER_COMPONENT(EnemyController);
 

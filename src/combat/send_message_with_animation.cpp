@@ -12,8 +12,10 @@ void SendMessageWithAnimation::describe(engine::TypeBuilder<SendMessageWithAnima
         .op("CancelBrakeAction", &SendMessageWithAnimation::CancelBrakeAction)
         .op("SendDamageToTarget", &SendMessageWithAnimation::SendDamageToTarget)
         .op("PlayerCanSwipe", &SendMessageWithAnimation::PlayerCanSwipe)
-        .op("PlaySound", &SendMessageWithAnimation::PlaySound)
-        .op("PlayerBrakeAction", &SendMessageWithAnimation::PlayerBrakeAction);
+        .op("PlaySound", &SendMessageWithAnimation::PlaySound, engine::NameKind::Sound)
+        .op("PlayerBrakeAction", &SendMessageWithAnimation::PlayerBrakeAction)
+        .requests(engine::NameKind::Effect, "TextPerfectParry")
+        .requests(engine::NameKind::Sound, "Sword Hit Block");
 }
 SD_REGISTER_COMPONENT(SendMessageWithAnimation);
 

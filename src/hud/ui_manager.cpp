@@ -42,7 +42,7 @@ void UIManager::describe(engine::TypeBuilder<UIManager>& t) {
         .field("hpEnemy_Label", &UIManager::hpEnemy_Label)
         .field("textBlockUI", &UIManager::textBlockUI)
         .field("blackSceen", &UIManager::blackSceen)
-        .field("speedFade", &UIManager::speedFade);
+        .field("speedFade", &UIManager::speedFade).positive();
 }
 
 void UIManager::start() {

@@ -43,16 +43,16 @@ engine::Routine MainmenuManager::FadeScreenToBlack(float deley, std::string scen
 }
 
 void MainmenuManager::describe(engine::TypeBuilder<MainmenuManager>& t) {
-    t.field("playerEquipment", &MainmenuManager::playerEquipment)
-        .field("textMoney", &MainmenuManager::textMoney)
-        .field("textHP", &MainmenuManager::textHP)
-        .field("textAtk", &MainmenuManager::textAtk)
-        .field("textDef", &MainmenuManager::textDef)
-        .field("textBlock", &MainmenuManager::textBlock)
-        .field("sceneGamePlayName", &MainmenuManager::sceneGamePlayName)
-        .field("SceneShopName", &MainmenuManager::SceneShopName)
-        .field("blackSceen", &MainmenuManager::blackSceen)
-        .field("speedFade", &MainmenuManager::speedFade)
+    t.field("playerEquipment", &MainmenuManager::playerEquipment).required()
+        .field("textMoney", &MainmenuManager::textMoney).required()
+        .field("textHP", &MainmenuManager::textHP).required()
+        .field("textAtk", &MainmenuManager::textAtk).required()
+        .field("textDef", &MainmenuManager::textDef).required()
+        .field("textBlock", &MainmenuManager::textBlock).required()
+        .field("sceneGamePlayName", &MainmenuManager::sceneGamePlayName).required().names(engine::NameKind::Scene)
+        .field("SceneShopName", &MainmenuManager::SceneShopName).required().names(engine::NameKind::Scene)
+        .field("blackSceen", &MainmenuManager::blackSceen).required()
+        .field("speedFade", &MainmenuManager::speedFade).positive()
         .op("ButtonPlay", &MainmenuManager::ButtonPlay)
         .op("ButtonShop", &MainmenuManager::ButtonShop);
 }

@@ -7,8 +7,12 @@ SelectStage* SelectStage::instance = nullptr;
 
 void SelectStage::StageStat::describe(engine::RecordBuilder<StageStat>& r) {
     r.field("stageName", &StageStat::stageName)
-        .field("moneyReward", &StageStat::moneyReward)
-        .field("lockObject", &StageStat::lockObject)
+        .required()
+        .declares(engine::NameKind::Stage, /*unique=*/true)
+        .refuse(+[](std::string_view name) { return SavePlayer::isFixedKey(std::string(name)); },
+                "is also a fixed saved key; stage names must differ from them")
+        .field("moneyReward", &StageStat::moneyReward).atLeast(0)
+        .field("lockObject", &StageStat::lockObject).required()
         .field("pass", &StageStat::pass);
 }
 
@@ -53,9 +57,9 @@ engine::Routine SelectStage::FadeToBlack(std::string sceneName, std::string stag
 }
 
 void SelectStage::describe(engine::TypeBuilder<SelectStage>& t) {
-    t.field("blackScreen", &SelectStage::blackScreen)
-        .field("speedFade", &SelectStage::speedFade)
-        .field("sceneBackName", &SelectStage::sceneBackName)
+    t.field("blackScreen", &SelectStage::blackScreen).required()
+        .field("speedFade", &SelectStage::speedFade).positive()
+        .field("sceneBackName", &SelectStage::sceneBackName).required().names(engine::NameKind::Scene)
         .field("stage", &SelectStage::stage)
         .op("BackScene", &SelectStage::BackScene);
 }
@@ -71,9 +75,9 @@ void SelectStageObject::LoadScene() {
 }
 
 void SelectStageObject::describe(engine::TypeBuilder<SelectStageObject>& t) {
-    t.field("buttonStageName", &SelectStageObject::buttonStageName)
-        .field("sceneLoadName", &SelectStageObject::sceneLoadName)
-        .field("indexEnemy", &SelectStageObject::indexEnemy)
+    t.field("buttonStageName", &SelectStageObject::buttonStageName).required().names(engine::NameKind::Stage)
+        .field("sceneLoadName", &SelectStageObject::sceneLoadName).required().names(engine::NameKind::Scene)
+        .field("indexEnemy", &SelectStageObject::indexEnemy).atLeast(0)
         .op("LoadScene", &SelectStageObject::LoadScene);
 }
 SD_REGISTER_COMPONENT(SelectStageObject);

@@ -63,8 +63,8 @@ void TitleScript::VeARate() { openLink("urlRate", urlRate); }
 void TitleScript::VeAMore() { openLink("urlMore", urlMore); }
 
 void TitleScript::describe(engine::TypeBuilder<TitleScript>& t) {
-    t.field("titulo", &TitleScript::titulo)
-        .field("botones", &TitleScript::botones)
+    t.field("titulo", &TitleScript::titulo).required()
+        .field("botones", &TitleScript::botones).required()
         .state("urlFacebook", &TitleScript::urlFacebook)
         .state("urlTwiter", &TitleScript::urlTwiter)
         .state("urlRate", &TitleScript::urlRate)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -107,6 +108,7 @@ public:
         if (auto it = root.find("transitions"); it != root.end()) {
             if (!it->is_array()) fail("transitions", "expected a list of transitions");
             for (size_t i = 0; i < it->size(); ++i) c.transitions.push_back(readTransition((*it)[i], i, c));
+            refuseInstantCycle(c);
         }
         return c;
     }
@@ -213,7 +215,49 @@ private:
                 fail(entry, "exit time " + std::to_string(t.exitTime) + " is past the end of non-looping state \"" +
                                 t.from + "\"");
         }
+        // Entering a state puts it at time 0, where such a transition is due again: the state
+        // would restart at every update and never play (its events at 0 firing every frame).
+        if (t.fromIndex >= 0 && t.fromIndex == t.toIndex && instant(t))
+            fail(entry, "a transition from a state to itself at exit time 0 restarts it at every update; give it an exit time "
+                        "above 0");
         return t;
+    }
+
+    // Due as soon as its state is entered: no exit time to wait for.
+    static bool instant(const AnimationTransition& t) { return !t.hasExitTime || t.exitTime <= 0; }
+
+    // Transitions at exit time 0 without conditions pass a state on at its first update; a ring
+    // of them never rests in any state.
+    void refuseInstantCycle(const AnimationController& c) const {
+        const int n = static_cast<int>(c.states.size());
+        std::vector<std::vector<int>> next(static_cast<size_t>(n));
+        for (const AnimationTransition& t : c.transitions) {
+            if (!instant(t) || !t.conditions.empty()) continue;
+            for (int from = 0; from < n; ++from)
+                if (t.fromIndex == from || (t.fromIndex < 0 && from != t.toIndex))
+                    next[static_cast<size_t>(from)].push_back(t.toIndex);
+        }
+        // Depth-first search; `path` holds the states on the current road.
+        std::vector<int> mark(static_cast<size_t>(n), 0);  // 0 unseen, 1 on the road, 2 done
+        std::vector<int> path;
+        std::function<void(int)> visit = [&](int s) {
+            mark[static_cast<size_t>(s)] = 1;
+            path.push_back(s);
+            for (int to : next[static_cast<size_t>(s)]) {
+                if (mark[static_cast<size_t>(to)] == 1) {
+                    std::string ring;
+                    for (auto it = std::find(path.begin(), path.end(), to); it != path.end(); ++it)
+                        ring += c.states[static_cast<size_t>(*it)].name + " -> ";
+                    fail("transitions", "the states " + ring + c.states[static_cast<size_t>(to)].name +
+                                            " pass each other on at exit time 0 without conditions, so none of them ever plays");
+                }
+                if (mark[static_cast<size_t>(to)] == 0) visit(to);
+            }
+            path.pop_back();
+            mark[static_cast<size_t>(s)] = 2;
+        };
+        for (int s = 0; s < n; ++s)
+            if (mark[static_cast<size_t>(s)] == 0) visit(s);
     }
 
     static bool someTypeAnswers(std::string_view operation) {

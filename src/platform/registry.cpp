@@ -114,6 +114,54 @@ Json ComponentType::writeFields(const Component& c) const {
     return o;
 }
 
+void ComponentType::visitFields(const Component& c, FieldVisitor& vis) const {
+    for (const auto& f : fields) {
+        if (!f.visit) continue;  // runtime state
+        vis.enter(f.name.c_str());
+        f.visit(c, f.rules, vis);
+        vis.leave();
+    }
+}
+
+namespace {
+// The loader's side of the contract: the first broken local rule fails the load, naming the field.
+// Nothing is allocated while every rule holds.
+class LocalRules final : public FieldVisitor {
+public:
+    explicit LocalRules(LoadContext& ctx) : ctx_(ctx) {}
+    void number(const FieldRules& r, double v) override {
+        if (!numberKeepsRules(r, v)) failHere(numberProblem(r, v));
+    }
+    void text(const FieldRules& r, const std::string& v) override {
+        if ((r.required && v.empty()) || r.refused) check(textProblem(r, v));
+    }
+    void reference(const FieldRules& r, bool set) override {
+        if (r.required && !set) failHere(referenceProblem(r, set));
+    }
+    void templateRef(const FieldRules& r, const TemplateRef& t) override {
+        if (r.required && !t) failHere(templateProblem(r, false));
+    }
+    void list(const FieldRules& r, size_t size) override {
+        if (r.nonEmpty && size == 0) failHere(listProblem(r, size));
+    }
+
+private:
+    void check(const std::string& problem) {
+        if (!problem.empty()) failHere(problem);
+    }
+    void failHere(const std::string& problem) {  // fail() throws
+        ctx_.pushField(where());
+        ctx_.fail(problem);
+    }
+    LoadContext& ctx_;
+};
+}  // namespace
+
+void checkLocalRules(const ComponentType& type, const Component& c, LoadContext& ctx) {
+    LocalRules rules(ctx);
+    type.visitFields(c, rules);
+}
+
 Registry& Registry::global() {
     static Registry r;
     return r;

@@ -103,7 +103,9 @@ void Button::Binding::describe(RecordBuilder<Binding>& r) {
                 checkBinding(b, *o, c);
             });
         },
-        [](const Binding& b) { return FieldCodec<ObjectRef>::write(b.target); }});
+        [](const Binding& b) { return FieldCodec<ObjectRef>::write(b.target); },
+        nullptr,
+        {}});
     r.fields.push_back(Field{
         "operation",
         [](Binding& b, const Json& j, LoadContext& ctx) {
@@ -116,14 +118,18 @@ void Button::Binding::describe(RecordBuilder<Binding>& r) {
                 });
             });
         },
-        [](const Binding& b) { return FieldCodec<std::string>::write(b.operation); }});
+        [](const Binding& b) { return FieldCodec<std::string>::write(b.operation); },
+        nullptr,
+        {}});
     r.fields.push_back(Field{
         "argument",
         [](Binding& b, const Json& j, LoadContext& ctx) {
             if (!j.is_null() && !j.is_number() && !j.is_string()) ctx.fail("expected null, a number or a text");
             b.argument = j;
         },
-        [](const Binding& b) { return b.argument; }});
+        [](const Binding& b) { return b.argument; },
+        nullptr,
+        {}});
 }
 
 void Button::press() {

@@ -569,11 +569,51 @@ void Loader::addComponents(const Json& list, GameObject& o) {
             f->read(c, it.value(), *this);
             popField();
         }
+        // Checked once the tree exists and the component's references are resolved (their
+        // fix-ups were queued before this one).
+        Component* added = &c;
+        defer([added, type](LoadContext& ctx) { checkLocalRules(*type, *added, ctx); });
         component_.clear();
     }
 }
 
+// Counts one level of object nesting for the build in progress, across the templates it enters.
+class NestingLevel {
+public:
+    explicit NestingLevel(World::LoadNesting& n) : n_(n) { ++n_.depth; }
+    ~NestingLevel() { --n_.depth; }
+    NestingLevel(const NestingLevel&) = delete;
+    NestingLevel& operator=(const NestingLevel&) = delete;
+    bool tooDeep() const { return n_.depth > World::kMaxObjectDepth; }
+
+private:
+    World::LoadNesting& n_;
+};
+
+// The file being built, on the build's chain of files while it is built.
+class FileInBuild {
+public:
+    FileInBuild(World::LoadNesting& n, const std::string& file) : n_(n) { n_.files.push_back(file); }
+    ~FileInBuild() { n_.files.pop_back(); }
+    FileInBuild(const FileInBuild&) = delete;
+    FileInBuild& operator=(const FileInBuild&) = delete;
+
+private:
+    World::LoadNesting& n_;
+};
+
+std::string chainOf(const std::vector<std::string>& files, const std::string& last) {
+    std::string s;
+    for (const auto& f : files) s += f + " -> ";
+    return s + last;
+}
+
 GameObject* Loader::build(const Json& j, GameObject* parent, const std::string& parentPath) {
+    World::LoadNesting& nesting = world_.loadNesting();
+    NestingLevel level(nesting);
+    if (level.tooDeep())
+        fail("objects nested deeper than " + std::to_string(World::kMaxObjectDepth) + " levels, in " +
+             (nesting.files.empty() ? file_ : chainOf({nesting.files.begin(), nesting.files.end() - 1}, nesting.files.back())));
     if (!j.is_object()) fail("an object must be a JSON object");
     std::string name = "Object";
     if (j.contains("name")) {
@@ -594,6 +634,9 @@ GameObject* Loader::build(const Json& j, GameObject* parent, const std::string& 
     if (j.contains("template")) {
         if (!j["template"].is_string()) fail("\"template\" must be a template name");
         TemplateRef t = loadTemplate(j["template"].get<std::string>());
+        const auto& files = nesting.files;
+        if (std::find(files.begin(), files.end(), t->file()) != files.end())
+            fail("template \"" + t->name() + "\" contains itself: " + chainOf(files, t->file()));
         try {
             o = world_.instantiateTemplate(*t, parent, *awake_);
         } catch (const LoadError& e) {
@@ -632,6 +675,7 @@ void awakeAll(const std::vector<Component*>& list, World& world) {
 GameObject* World::instantiateTemplate(const Template& t, GameObject* parent, std::vector<Component*>& awakeList) {
     // The template's own references resolve inside its tree, so it gets a loader of its own.
     Loader loader(*this, t.file(), /*isTemplate=*/true, &awakeList);
+    FileInBuild inBuild(loadNesting_, t.file());
     try {
         GameObject* root = loader.build(t.root(), parent, "");
         loader.runDeferred();
@@ -646,6 +690,7 @@ GameObject* World::instantiateJson(const Json& objectJson, const std::string& fi
     std::vector<Component*> awakeList;
     Loader loader(*this, file, /*isTemplate=*/false, &awakeList);
     GameObject* o = nullptr;
+    FileInBuild inBuild(loadNesting_, file);
     try {
         o = loader.build(objectJson, parent, parent ? parent->path() : std::string());
         loader.runDeferred();
@@ -726,6 +771,7 @@ bool World::replaceScene(const std::string& name, const Json& scene) {
     const std::string file = assetPath("scenes", name);
     std::vector<Component*> awakeList;
     Loader loader(*this, file, /*isTemplate=*/false, &awakeList);
+    FileInBuild inBuild(loadNesting_, file);
     try {
         for (const Json& oj : scene["objects"]) loader.build(oj, nullptr, "");
         loader.runDeferred();

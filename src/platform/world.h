@@ -193,8 +193,12 @@ public:
     /// Builds the objects of a scene or template JSON into this world. Throws LoadError.
     GameObject* instantiateJson(const Json& objectJson, const std::string& file, GameObject* parent);
     /// Builds a copy of a template under `parent` without waking it; its components are appended to
-    /// `awakeList` for the caller to wake. Throws LoadError.
+    /// `awakeList` for the caller to wake. Throws LoadError, also for a template that contains itself
+    /// (directly or through others) and for objects nested deeper than kMaxObjectDepth.
     GameObject* instantiateTemplate(const Template& t, GameObject* parent, std::vector<Component*>& awakeList);
+    /// How deep objects may nest in one build, counting the levels inside templates; deeper content
+    /// is refused (it would overflow the loader's stack).
+    static constexpr int kMaxObjectDepth = 100;
 
     // --- services --------------------------------------------------------------------------
     Input& input() { return input_; }
@@ -287,6 +291,18 @@ private:
     World* previousCurrent_ = nullptr;
     uint64_t hierarchyVersion_ = 0;
     std::vector<std::string> reportedSpawnErrors_;
+
+public:
+    /// The build in progress (loaders only): the files of the scene and templates being built,
+    /// outermost first, and how deep its objects nest.
+    struct LoadNesting {
+        std::vector<std::string> files;
+        int depth = 0;
+    };
+    LoadNesting& loadNesting() { return loadNesting_; }
+
+private:
+    LoadNesting loadNesting_;
 };
 
 /// The running world; shorthand for World::current().

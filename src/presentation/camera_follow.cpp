@@ -10,12 +10,12 @@ float clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
 }  // namespace
 
 void CameraFollow::describe(engine::TypeBuilder<CameraFollow>& t) {
-    t.field("nameRootPlayer", &CameraFollow::nameRootPlayer)
-        .field("nameRootEnemy", &CameraFollow::nameRootEnemy)
+    t.field("nameRootPlayer", &CameraFollow::nameRootPlayer).required()
+        .field("nameRootEnemy", &CameraFollow::nameRootEnemy).required()
         .field("offset", &CameraFollow::offset)
         .field("offsetLookAt", &CameraFollow::offsetLookAt)
-        .field("damping", &CameraFollow::damping)
-        .field("maxDamping", &CameraFollow::maxDamping)
+        .field("damping", &CameraFollow::damping).positive()
+        .field("maxDamping", &CameraFollow::maxDamping).positive()
         .state("offsetLookAtRandom", &CameraFollow::offsetLookAtRandom)
         .op("Init", &CameraFollow::Init);
 }

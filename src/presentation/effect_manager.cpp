@@ -9,7 +9,11 @@
 EffectManager* EffectManager::instance = nullptr;
 
 void EffectManager::EfxGroup::describe(engine::RecordBuilder<EfxGroup>& r) {
-    r.field("effectName", &EfxGroup::effectName).field("efxPref", &EfxGroup::efxPref).field("pointEfx", &EfxGroup::pointEfx);
+    r.field("effectName", &EfxGroup::effectName)
+        .required()
+        .declares(engine::NameKind::Effect)
+        .field("efxPref", &EfxGroup::efxPref)
+        .required().field("pointEfx", &EfxGroup::pointEfx);
 }
 
 void EffectManager::describe(engine::TypeBuilder<EffectManager>& t) { t.field("effect_List", &EffectManager::effect_List); }

@@ -8,7 +8,7 @@
 SoundManager* SoundManager::instance = nullptr;
 
 void SoundManager::SoundGroup::describe(engine::RecordBuilder<SoundGroup>& r) {
-    r.field("soundName", &SoundGroup::soundName).field("audioClip", &SoundGroup::audioClip);
+    r.field("soundName", &SoundGroup::soundName).required().declares(engine::NameKind::Sound).field("audioClip", &SoundGroup::audioClip).required();
 }
 
 void SoundManager::describe(engine::TypeBuilder<SoundManager>& t) { t.field("sound_List", &SoundManager::sound_List); }

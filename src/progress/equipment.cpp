@@ -32,16 +32,16 @@ void pieceMissing(const Equipment& e, const Equipment::EquipmentObject& entry) {
 }  // namespace
 
 void Equipment::EquipmentObject::describe(engine::RecordBuilder<EquipmentObject>& r) {
-    r.field("itemID", &EquipmentObject::itemID).field("itemObject", &EquipmentObject::itemObject);
+    r.field("itemID", &EquipmentObject::itemID).names(engine::NameKind::Item).field("itemObject", &EquipmentObject::itemObject).shouldBeSet();
 }
 
 void Equipment::describe(engine::TypeBuilder<Equipment>& t) {
-    t.field("equipmentHeadList", &Equipment::equipmentHeadList)
-        .field("equipmentUpperBodyList", &Equipment::equipmentUpperBodyList)
-        .field("equipmentLowerBodyList", &Equipment::equipmentLowerBodyList)
-        .field("equipmentOneHandList", &Equipment::equipmentOneHandList)
-        .field("equipmentTwoHandList", &Equipment::equipmentTwoHandList)
-        .field("equipmentSheildList", &Equipment::equipmentSheildList)
+    t.field("equipmentHeadList", &Equipment::equipmentHeadList).names(engine::NameKind::Item, "Helm")
+        .field("equipmentUpperBodyList", &Equipment::equipmentUpperBodyList).names(engine::NameKind::Item, "TopArmor")
+        .field("equipmentLowerBodyList", &Equipment::equipmentLowerBodyList).names(engine::NameKind::Item, "LowArmor")
+        .field("equipmentOneHandList", &Equipment::equipmentOneHandList).names(engine::NameKind::Item, "OneHandWeapon")
+        .field("equipmentTwoHandList", &Equipment::equipmentTwoHandList).names(engine::NameKind::Item, "TwoHandWeapon")
+        .field("equipmentSheildList", &Equipment::equipmentSheildList).names(engine::NameKind::Item, "Shield")
         .state("itemID_Head", &Equipment::itemID_Head)
         .state("itemID_Upper_Body", &Equipment::itemID_Upper_Body)
         .state("itemID_Lower_Body", &Equipment::itemID_Lower_Body)

@@ -178,6 +178,14 @@ std::unique_ptr<EquipmentData> EquipmentData::fromJson(const engine::Json& j, co
     const engine::Json& types = arrayField(j, "typeEquipment", file);
     for (size_t i = 0; i < types.size(); ++i) data->typeEquipment.push_back(readType(types[i], file, at("typeEquipment", i)));
     readInts(j, "price", file, data->price);
+    // A negative price would pay the buyer; a comma would split the id in the saved inventory
+    // text, where the shop would then never find it owned.
+    for (size_t i = 0; i < data->price.size(); ++i)
+        if (data->price[i] < 0)
+            fail(file, at("price", i), "is " + std::to_string(data->price[i]) + "; a price must be 0 or more");
+    for (size_t i = 0; i < data->itemID.size(); ++i)
+        if (data->itemID[i].find(SavePlayer::InventorySeparator) != std::string::npos)
+            fail(file, at("itemID", i), "\"" + data->itemID[i] + "\" holds a comma, which separates the ids of the saved inventory");
 
     const size_t n = data->itemID.size();
     for (const char* f : kArrayFields)

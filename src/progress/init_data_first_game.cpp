@@ -3,7 +3,7 @@
 #include "platform/world.h"
 #include "progress/save_player.h"
 
-void InitDataFirstGame::describe(engine::TypeBuilder<InitDataFirstGame>& t) { t.field("defaultItemID", &InitDataFirstGame::defaultItemID); }
+void InitDataFirstGame::describe(engine::TypeBuilder<InitDataFirstGame>& t) { t.field("defaultItemID", &InitDataFirstGame::defaultItemID).required().names(engine::NameKind::Item); }
 SD_REGISTER_COMPONENT(InitDataFirstGame);
 
 void InitDataFirstGame::awake() {

@@ -30,6 +30,6 @@ void ItemObject::SelectItem() {
 }
 
 void ItemObject::describe(engine::TypeBuilder<ItemObject>& t) {
-    t.field("itemID", &ItemObject::itemID).op("SelectItem", &ItemObject::SelectItem);
+    t.field("itemID", &ItemObject::itemID).required().names(engine::NameKind::Item).op("SelectItem", &ItemObject::SelectItem);
 }
 SD_REGISTER_COMPONENT(ItemObject);

@@ -61,7 +61,7 @@ std::string SavePlayer::LoadItemInventory() { return store().getText(KeyInventor
 void SavePlayer::SaveItemInventory(const std::string& itemID) {
     std::string inventory = LoadItemInventory();
     if (inventory.empty()) inventory = itemID;
-    else inventory += "," + itemID;
+    else inventory += InventorySeparator + itemID;
     store().setText(KeyInventory, inventory);
 }
 
@@ -70,7 +70,7 @@ bool SavePlayer::CheckExistItem(const std::string& itemID) {
     std::string_view rest = inventory;
     // Every piece between commas counts, empty ones too: "" is one empty piece.
     while (true) {
-        const size_t comma = rest.find(',');
+        const size_t comma = rest.find(InventorySeparator);
         if (rest.substr(0, comma) == itemID) return true;
         if (comma == std::string_view::npos) return false;
         rest.remove_prefix(comma + 1);

@@ -18,6 +18,8 @@ public:
     static constexpr const char* KeyMoney = "MyMoney";
     static constexpr const char* KeyReward = "Reward";
     static constexpr const char* KeyInventory = "Inventory";
+    /// Separates the ids in the inventory text, so no item id may hold it.
+    static constexpr char InventorySeparator = ',';
     static constexpr const char* KeyInit = "Init";
     static constexpr const char* KeyItemHead = "ItemID_Head";
     static constexpr const char* KeyItemUpperBody = "ItemID_Upper_Body";

@@ -68,6 +68,10 @@ const BadFile kBadFiles[] = {
     {"bad_operation", "state \"Slash\", events[0] (SendDamageToTargte)", "no component type answers"},
     {"bad_exit_time", "transitions[0] (Slash -> Idle)", "past the end of non-looping state \"Slash\""},
     {"bad_unknown_key", "state \"Idle\"", "unknown key \"looping\""},
+    {"bad_self_loop", "transitions[0] (Intro -> Intro)", "restarts it at every update"},
+    {"bad_self_loop_looping", "transitions[0] (Idle -> Idle)", "restarts it at every update"},
+    {"bad_instant_ring", "transitions", "the states Ready -> Set -> Ready pass each other on at exit time 0"},
+    {"bad_any_state_ring", "transitions", "the states Idle -> Dead -> Idle pass each other on"},
     {"no_such_controller", "", ""},
 };
 

@@ -37,10 +37,12 @@ protected:
     void TearDown() override { EquipmentData::resetForTests(); }
 
     void open(float speedFade, float blackAlpha = 0) {
-        assets.write("scenes/Mainmenu.json", menuScene(speedFade, blackAlpha));
+        // The loader refuses a rate that is not positive: the menu's own handling of one is set in code.
+        assets.write("scenes/Mainmenu.json", menuScene(speedFade > 0 ? speedFade : 1, blackAlpha));
         ASSERT_TRUE(world->loadSceneNow("Mainmenu"));
         world->step();
         menu = world->find("Canvas/Menu")->getComponent<MainmenuManager>();
+        menu->speedFade = speedFade;
     }
     std::string text(const std::string& path) const { return world->find(path)->getComponent<engine::Text>()->text; }
     /// Frames run until the menu's scene is replaced (at most `limit`).

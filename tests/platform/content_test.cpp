@@ -54,6 +54,46 @@ public:
 };
 SD_REGISTER_COMPONENT(Holder);
 
+// A component whose registration declares a contract of every kind of rule.
+class Contracted : public engine::Component {
+public:
+    struct Row {
+        std::string name;
+        engine::ObjectRef marker;
+        int reward = 0;
+        static void describe(engine::RecordBuilder<Row>& r) {
+            r.field("name", &Row::name).required().field("marker", &Row::marker).required().field("reward", &Row::reward).atLeast(0);
+        }
+    };
+    engine::ObjectRef target;
+    std::string scene;
+    float rate = 1;
+    int percent = 50;
+    Mood mood = Mood::Calm;
+    std::vector<engine::TemplateRef> prefs;
+    std::vector<Row> rows;
+    std::string key = "k";
+    static void describe(engine::TypeBuilder<Contracted>& t) {
+        t.field("target", &Contracted::target)
+            .required()
+            .field("scene", &Contracted::scene)
+            .required()
+            .names(engine::NameKind::Scene)
+            .field("rate", &Contracted::rate)
+            .positive()
+            .field("percent", &Contracted::percent)
+            .range(0, 100)
+            .field("mood", &Contracted::mood)
+            .field("prefs", &Contracted::prefs)
+            .required()
+            .nonEmpty()
+            .field("rows", &Contracted::rows)
+            .field("key", &Contracted::key)
+            .refuse(+[](std::string_view k) { return k == "MyMoney"; }, "is a fixed saved key");
+    }
+};
+SD_REGISTER_COMPONENT(Contracted);
+
 class Content : public ::testing::Test {
 protected:
     void SetUp() override { world = enginetest::makeWorld(assets); }
@@ -121,9 +161,17 @@ TEST_F(Content, SceneObjectFromTemplateTakesOverridesAndExtraComponents) {
     EXPECT_EQ(hero->getComponent<Holder>()->count, 1);
 }
 
+// A scene whose one Contracted component keeps its contract but for `field`, set to `value`.
+std::string kContracted(const std::string& field, const std::string& value) {
+    engine::Json c = engine::Json::parse(R"({"type": "Contracted", "target": "A", "scene": "S", "prefs": ["Spark"],
+        "rows": [{"name": "first", "marker": "A", "reward": 60}]})");
+    c[field] = engine::Json::parse(value);
+    return R"({"objects": [{"name": "A", "components": [)" + c.dump() + "]}]}";
+}
+
 struct BadCase {
     const char* what;
-    const char* scene;
+    std::string scene;
     const char* expected;  // part of the error line
 };
 void PrintTo(const BadCase& c, std::ostream* os) { *os << c.what; }
@@ -132,6 +180,7 @@ class BadContent : public Content, public ::testing::WithParamInterface<BadCase>
 
 TEST_P(BadContent, FailsNamingFileObjectAndField) {
     assets.write("scenes/Bad.json", GetParam().scene);
+    assets.write("templates/Spark.json", R"({"name": "Spark"})");
     assets.write("templates/Broken.json", R"({"name": "Broken", "components": [{"type": "Holder", "count": "x"}]})");
     EXPECT_FALSE(world->loadSceneNow("Bad"));
     bool found = false;
@@ -168,7 +217,42 @@ INSTANTIATE_TEST_SUITE_P(
                 "object 'A': field 'positon': unknown object key"},
         BadCase{"not JSON", R"({"objects": [)", "not valid JSON"},
         BadCase{"runtime state", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "awakeSawPeerCount": 1}]}]})",
-                "runtime state, not a designer field"}));
+                "runtime state, not a designer field"},
+        BadCase{"an integer beyond 32 bits", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "count": 3000000000}]}]})",
+                "field 'count': is 3000000000, outside the 32-bit range"},
+        BadCase{"an integer below 32 bits", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "count": -2147483649}]}]})",
+                "field 'count': is -2147483649, outside the 32-bit range"},
+        BadCase{"a float beyond its range", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "speed": 1e300}]}]})",
+                "field 'speed': is 1e+300, beyond the range of a float"},
+        BadCase{"an enumeration integer that is no value", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "mood": 7}]}]})",
+                "field 'mood': is 7, not one of the values 0 to 1"},
+        // The contract: each declared rule broken by an otherwise whole Contracted component.
+        BadCase{"a required reference left out", kContracted("target", "null"),
+                "object 'A': component 'Contracted': field 'target': is required but not set"},
+        BadCase{"a required text left empty", kContracted("scene", R"("")"), "field 'scene': is required but empty"},
+        BadCase{"a rate that is not positive", kContracted("rate", "0"), "field 'rate': is 0; it must be positive"},
+        BadCase{"a number outside its range", kContracted("percent", "101"), "field 'percent': is 101; it must be between 0 and 100"},
+        BadCase{"a list that must not be empty", kContracted("prefs", "[]"), "field 'prefs': is required but the list is empty"},
+        BadCase{"a list with an element unset", kContracted("prefs", R"(["Spark", null])"),
+                "field 'prefs[1]': is required but names no template"},
+        BadCase{"a record's required field", kContracted("rows", R"([{"name": "a", "marker": "A"}, {"name": "b"}])"),
+                "field 'rows[1].marker': is required but not set"},
+        BadCase{"a record's number below its minimum", kContracted("rows", R"([{"name": "a", "marker": "A", "reward": -60}])"),
+                "field 'rows[0].reward': is -60; it must be at least 0"},
+        BadCase{"a refused text", kContracted("key", R"("MyMoney")"), "field 'key': \"MyMoney\" is a fixed saved key"}));
+
+TEST_F(Content, AKeptContractLoadsAndAnUnsetFieldOfATemplateFailsItsSpawn) {
+    assets.write("templates/Spark.json", R"({"name": "Spark"})");
+    assets.write("scenes/S.json", kContracted("percent", "100"));
+    EXPECT_TRUE(world->loadSceneNow("S"));
+    EXPECT_EQ(engine::Log::instance().count(""), 0);
+
+    assets.write("templates/Half.json", R"({"name": "Half", "children": [{"name": "Hand", "components": [
+        {"type": "Contracted", "target": ".", "scene": "S", "prefs": ["Spark"]},
+        {"type": "Contracted", "scene": "S", "prefs": ["Spark"]}]}]})");
+    EXPECT_EQ(world->spawn("Half", {0, 0, 0}, engine::identityRotation()), nullptr);
+    EXPECT_EQ(engine::Log::instance().count("Half.json: object 'Half/Hand': component 'Contracted': field 'target': is required but not set"), 1);
+}
 
 TEST_F(Content, SpawnOfABrokenTemplateLogsAndReturnsNothing) {
     assets.write("templates/Broken.json", R"({"name": "Broken", "components": [{"type": "Holder", "count": "x"}]})");
@@ -181,6 +265,85 @@ TEST_F(Content, SpawnOfABrokenTemplateLogsAndReturnsNothing) {
     world->step();
     EXPECT_EQ(world->roots().size(), 0u);
 }
+
+// Objects nested `levels` deep, the innermost with `extra` keys.
+std::string nested(int levels, const std::string& extra = "") {
+    std::string s;
+    for (int i = 1; i < levels; ++i) s += R"({"name": "L", "children": [)";
+    s += R"({"name": "L")" + (extra.empty() ? "" : ", " + extra) + "}";
+    for (int i = 1; i < levels; ++i) s += "]}";
+    return s;
+}
+
+struct NestingCase {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;
+    const char* scene;                  // loaded when set, else the template "A" is spawned
+    std::vector<std::string> expected;  // parts of the one error line, in order
+};
+void PrintTo(const NestingCase& c, std::ostream* os) { *os << c.what; }
+
+class Nesting : public Content, public ::testing::WithParamInterface<NestingCase> {};
+
+// Content that would recurse without end, or deeper than the stack holds, is refused with the chain
+// of files that leads there; content at the limit still loads.
+TEST_P(Nesting, DeepOrCyclicContentIsRefusedNamingTheChainOfFiles) {
+    for (const auto& [file, text] : GetParam().files) assets.write(file, text);
+    bool loaded = GetParam().scene ? world->loadSceneNow(GetParam().scene)
+                                   : world->spawn("A", {0, 0, 0}, engine::identityRotation()) != nullptr;
+    std::vector<std::string> errors;
+    for (const auto& l : engine::Log::instance().lines())
+        if (l.level == engine::LogLevel::Error) errors.push_back(l.text);
+    if (GetParam().expected.empty()) {
+        EXPECT_TRUE(loaded);
+        EXPECT_TRUE(errors.empty()) << errors.front();
+        return;
+    }
+    EXPECT_FALSE(loaded);
+    ASSERT_EQ(errors.size(), 1u);
+    size_t at = 0;
+    for (const std::string& part : GetParam().expected) {
+        at = errors[0].find(part, at);
+        ASSERT_NE(at, std::string::npos) << part << "\n" << errors[0];
+    }
+    world->step();
+    EXPECT_TRUE(world->roots().empty()) << "nothing half-built is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Nesting,
+    ::testing::Values(
+        NestingCase{"a template that names itself for a child",
+                    {{"templates/A.json", R"({"name": "A", "children": [{"name": "Inner", "template": "A"}]})"}},
+                    nullptr,
+                    {"object 'A/Inner'", "template \"A\" contains itself: ", "templates/A.json -> ", "templates/A.json"}},
+        NestingCase{"two templates that name each other",
+                    {{"templates/A.json", R"({"name": "A", "children": [{"name": "Hand", "template": "B"}]})"},
+                     {"templates/B.json", R"({"name": "B", "template": "A"})"}},
+                    nullptr,
+                    {"template \"A\" contains itself: ", "templates/A.json -> ", "templates/B.json -> ", "templates/A.json"}},
+        NestingCase{"a scene object whose template contains itself",
+                    {{"templates/A.json", R"({"name": "A", "template": "A"})"},
+                     {"scenes/S.json", R"({"objects": [{"name": "Hero", "template": "A"}]})"}},
+                    "S",
+                    {"scene \"S\" cannot be loaded", "contains itself: ", "scenes/S.json -> ", "templates/A.json -> ",
+                     "templates/A.json"}},
+        NestingCase{"children 20,000 deep in a scene",
+                    {{"scenes/S.json", R"({"objects": [)" + nested(20000) + "]}"}},
+                    "S",
+                    {"objects nested deeper than 100 levels, in ", "scenes/S.json"}},
+        NestingCase{"children 20,000 deep in a template",
+                    {{"templates/A.json", nested(20000)}},
+                    nullptr,
+                    {"templates/A.json", "objects nested deeper than 100 levels, in ", "templates/A.json"}},
+        NestingCase{"levels of a scene and of its template that together pass the limit",
+                    {{"templates/T.json", nested(60)}, {"scenes/S.json", R"({"objects": [)" + nested(41, R"("template": "T")") + "]}"}},
+                    "S",
+                    {"objects nested deeper than 100 levels, in ", "scenes/S.json -> ", "templates/T.json"}},
+        NestingCase{"levels of a scene and of its template up to the limit",
+                    {{"templates/T.json", nested(60)}, {"scenes/S.json", R"({"objects": [)" + nested(40, R"("template": "T")") + "]}"}},
+                    "S",
+                    {}}));
 
 class Answerer : public engine::Component {
 public:

@@ -141,7 +141,10 @@ TEST_F(BattleCamera, MissingFighterAtInitLeavesTheCameraStillForTheBattle) {
 }
 
 TEST_F(BattleCamera, ZeroDampingNeverMovesAndNeverEndsTheReturn) {
-    makeCamera(R"("damping": 0, "maxDamping": 0, "offset": [0, 2, -3])");
+    // The loader refuses a damping that is not positive: the camera's own handling of one is set in code.
+    makeCamera(R"("damping": 1, "maxDamping": 1, "offset": [0, 2, -3])");
+    follow->damping = 0;
+    follow->maxDamping = 0;
     const engine::Quat before = camera->rotation();
     follow->ShakeDirection(DirectionTouch::Up, 0.3f, 0.5f, 5);
     runFor(*world, 0.55);

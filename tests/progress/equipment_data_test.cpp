@@ -86,6 +86,15 @@ TEST_F(ProgressTest, AnUnreadableCatalogueIsReportedOnceAndLeavesAnEmptyOne) {
         {"an unknown field", R"({"itemID": [], "itemName": [], "hp": [], "attack": [], "defense": [], "block": [],
              "typeEquipment": [], "price": [], "weight": []})",
          "field 'weight'"},
+        {"a negative price, which would pay the buyer", R"({"itemID": ["A"], "itemName": ["a"], "hp": [1], "attack": [0],
+             "defense": [0], "block": [0], "typeEquipment": [0], "price": [-2147483648]})",
+         "field 'price[0]': is -2147483648; a price must be 0 or more"},
+        {"a price beyond 32 bits", R"({"itemID": ["A"], "itemName": ["a"], "hp": [1], "attack": [0],
+             "defense": [0], "block": [0], "typeEquipment": [0], "price": [3000000000]})",
+         "field 'price[0]': outside the 32-bit range"},
+        {"an id holding the inventory's separator", R"({"itemID": ["H0001,UB0001"], "itemName": ["a"], "hp": [1], "attack": [0],
+             "defense": [0], "block": [0], "typeEquipment": [5], "price": [0]})",
+         "field 'itemID[0]': \"H0001,UB0001\" holds a comma"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(assets.file("Resources/EquipmentDataSetting.json"));
