@@ -13,6 +13,7 @@ using combattest::parryAnswer;
 using D = DirectionTouch;
 
 constexpr double kReaction = 0.3;  // seconds from the parry window opening to the player's answer
+constexpr double kEvadeLead = 0.3;  // an evade is pressed once the blow is this close
 
 engine::Vec2 swipeFor(D d) {
     switch (d) {
@@ -41,6 +42,16 @@ struct Bot {
     engine::Vec2 swipeBy{0, 0};
 
     double now() const { return duel.world->time().time; }
+    /// Seconds until the enemy's slash reaches its blow, at the speed it plays now.
+    double secondsToBlow() const {
+        const engine::Animator& a = *duel.enemyAnimator;
+        const engine::AnimationController* data = a.data();
+        const int index = data ? data->stateIndex(a.CurrentStateName()) : -1;
+        if (index < 0 || a.speed <= 0) return 1e9;
+        for (const engine::AnimationEvent& e : data->states[static_cast<size_t>(index)].events)
+            if (e.operation == "SendDamageToTarget") return (e.time - a.stateTime()) / a.speed;
+        return 1e9;
+    }
     bool free() const {
         return duel.player->statusState == StatusState::Normal && !duel.player->isBrakeAction;
     }
@@ -74,7 +85,10 @@ struct Bot {
         wasSlashing = slashing;
         if (e.isBrakeAction && windowOpenedAt < 0) windowOpenedAt = now();
         if (!e.isBrakeAction) windowOpenedAt = -1;
-        if (windowOpenedAt >= 0 && !answered && now() - windowOpenedAt >= kReaction && free()) {
+        // A parry answers as soon as the person has reacted; an evade waits, as a person does,
+        // until the blow is about to land, so that the step aside still lasts when it does.
+        const bool ready = defence == Defence::Parry || secondsToBlow() <= kEvadeLead;
+        if (windowOpenedAt >= 0 && !answered && now() - windowOpenedAt >= kReaction && ready && free()) {
             answered = true;
             if (defence == Defence::Parry) {
                 startSwipe(parryAnswer(e.directionAttack));
