@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
@@ -41,12 +42,15 @@ public:
     explicit LogFile(const fs::path& path) {
         std::error_code ec;
         if (fs::file_size(path, ec) > kLogRotateBytes && !ec) fs::rename(path, path.string() + ".1", ec);
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        // Never through a link: the log could otherwise be pointed at any file the player can write.
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
+        isLink_ = fd_ < 0 && errno == ELOOP;
     }
     ~LogFile() {
         if (fd_ >= 0) ::close(fd_);
     }
     bool ok() const { return fd_ >= 0; }
+    bool isLink() const { return isLink_; }
     void write(const std::string& line) {
         if (fd_ < 0) return;
         std::string l = line + "\n";
@@ -63,6 +67,7 @@ public:
 
 private:
     int fd_ = -1;
+    bool isLink_ = false;
 };
 
 // Installs the log's sinks for one run and removes them when the run ends. On the terminal each
@@ -114,29 +119,6 @@ void runFrames(engine::World& world, engine::Backend& backend, int64_t maxFrames
 
 }  // namespace
 
-bool moveSaveAside(const std::string& path, std::string& error) {
-    std::error_code ec;
-    const std::string bak = path + ".bak";
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-        fs::remove(bak + suffix, ec);
-        if (ec) {
-            error = "cannot remove the old " + bak + suffix + ": " + ec.message();
-            return false;
-        }
-    }
-    // The companions move too: a -wal left behind would be replayed into the fresh store.
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-        std::string from = path + suffix;
-        if (!fs::exists(from, ec)) continue;
-        fs::rename(from, bak + suffix, ec);
-        if (ec) {
-            error = "cannot move " + from + " aside to " + bak + suffix + ": " + ec.message();
-            return false;
-        }
-    }
-    return true;
-}
-
 int runGame(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, DesktopFactory desktop) {
     Options o;
     std::string error;
@@ -168,21 +150,28 @@ int runGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 
     const std::string savePath = o.savePath.empty() ? defaultSavePath() : o.savePath;
     const std::string assetsDir = o.assetsDir.empty() ? defaultAssetsDir() : o.assetsDir;
-    if (o.freshSave && !moveSaveAside(savePath, error)) {
-        err << "sword-duel: --fresh-save: " << error << std::endl;
-        return 1;
-    }
-
     engine::Log::instance().clear();
     fs::path logDir = fs::path(savePath).parent_path();
     std::error_code ec;
     if (!logDir.empty()) fs::create_directories(logDir, ec);
     LogFile logFile(logDir / "sword-duel.log");
-    if (!logFile.ok()) err << "sword-duel: cannot write the log file " << (logDir / "sword-duel.log").string() << std::endl;
+    if (!logFile.ok())
+        err << "sword-duel: " << (logFile.isLink() ? "the log file " + (logDir / "sword-duel.log").string() + " is a symbolic link; it is not written through it"
+                                                  : "cannot write the log file " + (logDir / "sword-duel.log").string())
+            << std::endl;
     logFile.write(LogFile::stamp() + " --- " + versionLine() + " started");
     LogOutput logOutput(out, err, !o.quiet && !o.checkContent, &logFile);
 
     if (o.checkContent) return runContentCheck(assetsDir);
+
+    // The save before the window: a second game on the same save stops here, having touched nothing.
+    std::unique_ptr<engine::SettingsStore> store;
+    try {
+        store = engine::SettingsStore::open(savePath, o.freshSave ? engine::SettingsStore::Start::Fresh : engine::SettingsStore::Start::AsSaved);
+    } catch (const engine::StoreRefused& e) {
+        err << "sword-duel: " << e.what() << std::endl;
+        return 1;
+    }
 
     try {
         engine::BackendOptions backendOptions;
@@ -216,7 +205,7 @@ int runGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 
         engine::WorldConfig config;
         config.assetsDir = assetsDir;
-        config.store = engine::SettingsStore::open(savePath);
+        config.store = std::move(store);
         config.application = backend->createApplication();
         config.seed = o.seed ? *o.seed : ((isHeadless || screenshot) ? 1 : std::random_device{}());
         const uint64_t seed = config.seed;

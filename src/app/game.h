@@ -20,8 +20,4 @@ int runGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 /// main()'s form, on std::cout and std::cerr.
 int runGame(int argc, char** argv, DesktopFactory desktop);
 
-/// Moves the save file at `path` (and its -wal, -shm and -journal companions) aside to PATH.bak,
-/// replacing an older PATH.bak. False with `error` set when a file cannot be moved.
-bool moveSaveAside(const std::string& path, std::string& error);
-
 }  // namespace app

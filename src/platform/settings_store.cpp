@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/log.h"
+#include "platform/move_aside.h"
 
 namespace engine {
 
@@ -61,7 +62,7 @@ std::string timestampNow() {
 bool anyExists(const std::string& base) {
     std::error_code ec;
     for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-        if (fs::exists(base + suffix, ec)) return true;
+        if (fs::symlink_status(base + suffix, ec).type() != fs::file_type::not_found) return true;
     return false;
 }
 
@@ -232,7 +233,7 @@ std::unique_ptr<SettingsStore> SettingsStore::inMemory() {
     return store;
 }
 
-std::unique_ptr<SettingsStore> SettingsStore::open(const std::string& path) {
+std::unique_ptr<SettingsStore> SettingsStore::open(const std::string& path, Start start) {
     auto fallback = [&](const std::string& why) {
         logError("settings store " + path + " cannot be used (" + why + "); progress of this run is kept in memory only");
         return inMemory();
@@ -244,10 +245,29 @@ std::unique_ptr<SettingsStore> SettingsStore::open(const std::string& path) {
         fs::create_directories(parent, ec);
         if (ec) return fallback("cannot create folder " + parent.string() + ": " + ec.message());
     }
+    if (fs::is_symlink(fs::symlink_status(path, ec)))
+        return fallback("it is a symbolic link; the game does not follow links to its save file");
     if (fs::is_directory(path, ec)) return fallback("it is a folder");
 
     std::unique_ptr<SettingsStore> store(new SettingsStore());
     store->path_ = path;
+    // The lock comes before anything touches the file: a second game must not move or repair the
+    // files of the first.
+    std::string detail;
+    switch (store->lock_.take(path + ".lock", detail)) {
+        case FileLock::Result::Taken: break;
+        case FileLock::Result::HeldElsewhere:
+            throw StoreRefused("the save file " + path + " is open in another game" + (detail.empty() ? "" : " (" + detail + ")") +
+                               "; close that game first");
+        case FileLock::Result::Failed:
+            logError("settings store " + path + ": " + detail + "; a second game on this save would not be noticed");
+            break;
+    }
+    std::string moveError;
+    if (!finishInterruptedMove(path, moveError)) return fallback("a move aside was interrupted and cannot be finished: " + moveError);
+    if (start == Start::Fresh && !moveDatabaseAside(path, path + ".bak", moveError))
+        throw StoreRefused("cannot move the save file " + path + " aside: " + moveError);
+
     store->impl_ = std::make_unique<Impl>();
     try {
         store->impl_->open(path);
@@ -259,12 +279,7 @@ std::unique_ptr<SettingsStore> SettingsStore::open(const std::string& path) {
         // Move the damaged file and its companions aside under a name that is never taken yet.
         std::string aside = path + ".corrupt-" + timestampNow();
         for (int n = 2; anyExists(aside); ++n) aside = path + ".corrupt-" + timestampNow() + "-" + std::to_string(n);
-        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-            std::string from = path + suffix;
-            if (!fs::exists(from, ec)) continue;
-            fs::rename(from, aside + suffix, ec);
-            if (ec) return fallback(std::string(e.what()) + "; moving it aside failed: " + ec.message());
-        }
+        if (!moveDatabaseAside(path, aside, moveError)) return fallback(std::string(e.what()) + "; moving it aside failed: " + moveError);
         logError("settings store " + path + " is corrupt (" + e.what() + "); moved it aside to " + aside +
                  " and started a fresh store");
 

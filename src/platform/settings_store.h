@@ -2,14 +2,25 @@
 // Saved settings store: integers and texts by key, with defaults for absent keys, in one SQLite
 // file. Every write is durable when it returns. A file that fails its integrity check at open is
 // moved aside (never deleted or overwritten) with an error line naming both paths, and a fresh
-// store is used.
+// store is used. One store per file: a store holds an exclusive lock on its file (PATH.lock) for
+// its life, so a second game on the same save is refused.
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/file_lock.h"
+
 namespace engine {
+
+/// Thrown by SettingsStore::open when the file cannot be taken at all: another game has it open,
+/// or a fresh start cannot move the old save aside. The message is one line naming the file.
+class StoreRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class SettingsStore {
 public:
@@ -20,9 +31,18 @@ public:
         std::string textValue;
     };
 
-    /// Opens (or creates) the store at `path`, creating missing parent folders.
-    /// On a corrupt file: moves it aside, logs the error, and opens a fresh one.
-    static std::unique_ptr<SettingsStore> open(const std::string& path);
+    enum class Start {
+        AsSaved,  ///< the progress in the file
+        Fresh,    ///< the file and its companions moved aside to PATH.bak (replacing an older one) first
+    };
+
+    /// Opens (or creates) the store at `path`, creating missing parent folders, and takes the
+    /// file's lock. Throws StoreRefused when another store holds the lock, or when a fresh start
+    /// cannot move the old file aside. A move aside that a kill interrupted is finished first.
+    /// On a corrupt file: moves it aside, logs the error, and opens a fresh one. A path that
+    /// cannot be used (a folder, a symbolic link, no permission) gives an error line and a store
+    /// in memory.
+    static std::unique_ptr<SettingsStore> open(const std::string& path, Start start = Start::AsSaved);
     /// A store kept in memory only, for tests.
     static std::unique_ptr<SettingsStore> inMemory();
     ~SettingsStore();
@@ -43,6 +63,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::string path_;
+    FileLock lock_;
 };
 
 }  // namespace engine

@@ -17,6 +17,7 @@
 #include "platform/settings_store.h"
 #include "platform/world.h"
 #include "progress/equipment_data.h"
+#include "support/damaged_save.h"
 
 namespace fs = std::filesystem;
 
@@ -194,24 +195,7 @@ TEST_F(BadFiles, AnEmptySaveFileOpensAsAFreshStore) {
 // both are moved aside exactly as they were: checking the file must not fold the log into it.
 TEST_F(BadFiles, ADamagedSaveFileGoesAsideUntouchedWithItsWriteAheadLog) {
     TempFolder dir;
-    {
-        // The state a crash leaves: a committed save still in the log, no checkpoint.
-        TempFolder live;
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(live.path("save.db").c_str(), &db), SQLITE_OK);
-        const char* sql =
-            "CREATE TABLE settings (key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL CHECK (kind IN ('int', 'text')), "
-            "int_value INTEGER, text_value TEXT) STRICT; PRAGMA user_version = 1;"
-            "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
-            "INSERT INTO settings VALUES ('MyMoney', 'int', 90, NULL);";
-        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        std::string main = live.read("save.db");
-        ASSERT_GT(main.size(), 40u);
-        main[39] = '\xff';  // the header's count of free pages: damaged
-        dir.write("save.db", main);
-        dir.write("save.db-wal", live.read("save.db-wal"));
-        sqlite3_close(db);
-    }
+    testsupport::writeDamagedSaveWithLog(dir.path("save.db"));
     const std::string damaged = dir.read("save.db"), log = dir.read("save.db-wal");
     ASSERT_FALSE(log.empty());
 

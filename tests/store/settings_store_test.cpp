@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -46,6 +47,37 @@ std::string readBytes(const std::string& path) {
 void writeBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
+
+// Another connection to a save file, read-only: a second store would be refused by the lock.
+class Observer {
+public:
+    explicit Observer(const std::string& path) { sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr); }
+    ~Observer() { sqlite3_close(db_); }
+    Observer(const Observer&) = delete;
+    Observer& operator=(const Observer&) = delete;
+    int getInt(const std::string& key, int fallback = 0) {
+        const auto v = row(key, 1);
+        return v && !v->empty() ? std::stoi(*v) : fallback;
+    }
+    std::string getText(const std::string& key) { return row(key, 2).value_or(""); }
+    bool hasKey(const std::string& key) { return row(key, 0).has_value(); }
+
+private:
+    // Column `column` of the key's row (0 kind, 1 int_value, 2 text_value); nullopt without a row.
+    std::optional<std::string> row(const std::string& key, int column) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db_, "SELECT kind, int_value, text_value FROM settings WHERE key = ?1", -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+        std::optional<std::string> out;
+        if (sqlite3_step(st) == SQLITE_ROW) {
+            auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+            out = t ? t : "";
+        }
+        sqlite3_finalize(st);
+        return out;
+    }
+    sqlite3* db_ = nullptr;
+};
 
 class Store : public ::testing::Test {
 protected:
@@ -102,12 +134,19 @@ TEST_F(Store, ValuesSurviveReopeningAndListSortedByKey) {
     EXPECT_TRUE(engine::Log::instance().lines().empty());
 }
 
+// Another connection (not a second store: the store's lock refuses that) reads a write at once.
 TEST_F(Store, AWriteIsVisibleToASecondConnectionAtOnce) {
     const std::string path = dir.file("save.db");
     auto first = SettingsStore::open(path);
-    auto second = SettingsStore::open(path);
     first->setInt("MyMoney", 42);
-    EXPECT_EQ(second->getInt("MyMoney"), 42);
+    sqlite3* second = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &second, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(second, "SELECT int_value FROM settings WHERE key = 'MyMoney'", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 42);
+    sqlite3_finalize(st);
+    sqlite3_close(second);
 }
 
 // Keys and texts that would change a statement built by pasting text.
@@ -307,7 +346,7 @@ TEST_F(Store, TransactionsLandWholeOrNotAtAll) {
     EXPECT_FALSE(store->hasKey("Inventory"));
 
     // While a transaction is open, another connection sees none of its writes.
-    auto observer = SettingsStore::open(path);
+    auto observer = std::make_unique<Observer>(path);
     store->transaction([&] {
         store->setInt("MyMoney", 40);
         store->setText("Inventory", "SH0001");
