@@ -20,6 +20,8 @@
 #include "app/scenario.h"
 #include "backend/headless/headless_backend.h"
 #include "platform/log.h"
+#include "platform/read_file.h"
+#include "platform/text_escape.h"
 #include "platform/world.h"
 
 namespace app {
@@ -98,15 +100,6 @@ private:
     std::unordered_set<std::string> shownErrors_;
 };
 
-bool readFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    out = s.str();
-    return !in.bad();
-}
-
 // Frames until the application quits, the device closes, or `maxFrames` have run.
 void runFrames(engine::World& world, engine::Backend& backend, int64_t maxFrames, std::ostream& out, bool quiet, bool capped) {
     int64_t frame = 0;
@@ -123,7 +116,7 @@ int runGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     Options o;
     std::string error;
     if (!parseOptions(args, o, error)) {
-        err << "sword-duel: " << error << std::endl;
+        err << "sword-duel: " << engine::escapeControl(error) << std::endl;
         return 2;
     }
     if (o.help) {
@@ -139,12 +132,13 @@ int runGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     Script script;
     if (!o.script.empty()) {
         std::string text;
-        if (!readFile(o.script, text)) {
-            err << "sword-duel: cannot read the script " << o.script << std::endl;
+        if (!engine::readFileLimited(o.script, engine::file_limits::kScript, text, error)) {
+            err << "sword-duel: cannot read the script " << engine::escapeControl(o.script) << ": it " << error << std::endl;
             return 2;
         }
         script = parseScript(text);
-        for (const auto& e : script.errors) err << o.script << ":" << e.line << ": " << e.message << std::endl;
+        for (const auto& e : script.errors)
+            err << engine::escapeControl(o.script) << ":" << e.line << ": " << engine::escapeControl(e.message) << std::endl;
         if (!script.errors.empty()) return 2;
     }
 

@@ -30,12 +30,14 @@ bool parseSeconds(const std::string& s, double& out) {
     return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
 }
 
-// "1280x720": each side a whole number from 1 to 16384.
+// "1280x720": each side a whole number from 1 to kMaxWindowSide, and no more pixels than an
+// 8K screen (a window, or a screenshot drawn off screen, of 16384x16384 practically never ends).
 bool parseWindowSize(const std::string& s, int& width, int& height) {
     size_t x = s.find('x');
     if (x == std::string::npos) return false;
     return parseInt(s.substr(0, x), width) && parseInt(s.substr(x + 1), height) && width >= 1 && height >= 1 &&
-           width <= 16384 && height <= 16384;
+           width <= kMaxWindowSide && height <= kMaxWindowSide &&
+           static_cast<int64_t>(width) * height <= static_cast<int64_t>(kMaxWindowPixels);
 }
 
 }  // namespace
@@ -109,8 +111,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
         } else if (flag == "--seconds") {
             double s;
             if (!value(v)) return false;
-            if (!parseSeconds(v, s) || s < 0) {
-                error = "--seconds needs a number of seconds, 0 or more, not \"" + v + "\"";
+            if (!parseSeconds(v, s) || s < 0 || s > kMaxRunSeconds) {
+                error = "--seconds needs a number of seconds from 0 to " + std::to_string(kMaxRunSeconds) + ", not \"" + v + "\"";
                 return false;
             }
             o.seconds = s;
@@ -119,7 +121,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
         } else if (flag == "--window") {
             if (!value(v)) return false;
             if (!parseWindowSize(v, o.windowWidth, o.windowHeight)) {
-                error = "--window needs WIDTHxHEIGHT in pixels, each from 1 to 16384, not \"" + v + "\"";
+                error = "--window needs WIDTHxHEIGHT in pixels, each side from 1 to " + std::to_string(kMaxWindowSide) +
+                        " and at most " + std::to_string(kMaxWindowPixels) + " pixels (7680x4320), not \"" + v + "\"";
                 return false;
             }
         } else if (flag == "--screenshot") {
@@ -127,8 +130,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
         } else if (flag == "--at") {
             double s;
             if (!value(v)) return false;
-            if (!parseSeconds(v, s) || s < 0) {
-                error = "--at needs a number of seconds, 0 or more, not \"" + v + "\"";
+            if (!parseSeconds(v, s) || s < 0 || s > kMaxScreenshotSeconds) {
+                error = "--at needs a number of seconds from 0 to " + std::to_string(kMaxScreenshotSeconds) + ", not \"" + v + "\"";
                 return false;
             }
             o.screenshotAt = s;

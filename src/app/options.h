@@ -7,6 +7,14 @@
 
 namespace app {
 
+/// Bounds of the command line's values (docs/reliability.md): beyond them a run would practically
+/// never end, or overflow the frame count.
+inline constexpr int kMaxWindowSide = 7680;
+inline constexpr int kMaxWindowPixels = 7680 * 4320;
+inline constexpr int kMaxRunSeconds = 86400;        ///< --seconds, and every wait of a script: a day of frame time
+inline constexpr int kMaxScreenshotSeconds = 3600;  ///< --at
+inline constexpr int64_t kMaxScriptFrames = int64_t{kMaxRunSeconds} * 1000;  ///< a script's `frames N`: a day at 1000 fps
+
 struct Options {
     bool headless = false;
     std::string scene = "Title";

@@ -7,8 +7,10 @@
 #include <ostream>
 #include <sstream>
 
+#include "app/options.h"
 #include "platform/log.h"
 #include "platform/registry.h"
+#include "platform/text_escape.h"
 #include "platform/ui.h"
 #include "platform/world.h"
 
@@ -131,6 +133,7 @@ public:
     double duration(const char* what) {
         double v = number(what);
         if (v < 0) fail(std::string(what) + " must not be negative");
+        if (v > kMaxRunSeconds) fail(std::string(what) + " must be at most " + std::to_string(kMaxRunSeconds));
         return v;
     }
     int64_t integer(const char* what) {
@@ -259,6 +262,7 @@ Command parseLine(std::vector<Word> words) {
         c.kind = K::Frames;
         c.frames = r.integer("the frame count");
         if (c.frames < 0) r.fail("the frame count must not be negative");
+        if (c.frames > kMaxScriptFrames) r.fail("the frame count must be at most " + std::to_string(kMaxScriptFrames));
     } else if (cmd == "seconds") {
         c.kind = K::Seconds;
         c.seconds = r.duration("the seconds");
@@ -297,6 +301,7 @@ Command parseLine(std::vector<Word> words) {
         if (r.more()) {
             c.seconds = r.number("the seconds");
             if (c.seconds <= 0) r.fail("the time limit must be positive");
+            if (c.seconds > kMaxRunSeconds) r.fail("the time limit must be at most " + std::to_string(kMaxRunSeconds));
         }
     } else if (cmd == "print") {
         c.kind = K::Print;
@@ -425,7 +430,7 @@ public:
 private:
     void report(const std::string& message) {
         ++failures_;
-        err_ << options_.file << ":" << (current_ ? current_->line : 0) << ": " << message << "\n";
+        err_ << options_.file << ":" << (current_ ? current_->line : 0) << ": " << engine::escapeControl(message) << "\n";
     }
 
     // Advances one frame; false (with a failure) when the run must stop.
@@ -533,7 +538,7 @@ private:
                 out_ << showJson(all) << "\n";
                 break;
             }
-            case P::Scene: out_ << world_.activeSceneName() << "\n"; break;
+            case P::Scene: out_ << engine::escapeControl(world_.activeSceneName()) << "\n"; break;
             case P::Object: {
                 engine::GameObject* o = objectAt(c.name, true);
                 if (!o) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/text_escape.h"
+
 namespace engine {
 
 Log& Log::instance() {
@@ -10,14 +12,9 @@ Log& Log::instance() {
 }
 
 void Log::write(LogLevel level, std::string_view text) {
-    LogLine line{level, std::string(text)};
-    // A message may quote a data file's bytes: its line breaks are written out, so that a line
-    // stays one line in the console and the log file.
-    if (line.text.find_first_of("\r\n") != std::string::npos) {
-        std::string escaped;
-        for (char c : line.text) escaped += c == '\n' ? "\\n" : c == '\r' ? "\\r" : std::string(1, c);
-        line.text = std::move(escaped);
-    }
+    // A message may quote a data file's or a script's bytes: its control characters are written
+    // out, so that a line stays one line in the console and the log file, and sends no escapes.
+    LogLine line{level, escapeControl(text)};
     for (auto& [id, sink] : sinks_) sink(line);
     if (memoryLimit_ && lines_.size() >= memoryLimit_) lines_.erase(lines_.begin(), lines_.begin() + lines_.size() / 2);
     lines_.push_back(std::move(line));

@@ -20,7 +20,7 @@ public:
     using Sink = std::function<void(const LogLine&)>;
     /// The process-wide log.
     static Log& instance();
-    /// Adds a line; line breaks inside `text` are written as \n and \r.
+    /// Adds a line; control characters inside `text` are written out (\n, \r, \t, \xHH).
     void write(LogLevel level, std::string_view text);
     /// Every line so far (since the last clear).
     const std::vector<LogLine>& lines() const { return lines_; }

@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <ctime>
+#include <cstdint>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 
@@ -73,6 +75,24 @@ struct SettingsStore::Impl {
     Stmt get, setInt, setText, all, begin, commit, rollback, savepoint, release, rollbackTo;
     int depth = 0;          // nesting of transaction()
     bool txFailed = false;  // a write inside the open transaction failed: roll it all back
+    std::set<std::string> reported;  // keys whose wrong value was reported, until they are written
+
+    // A stored value of the wrong kind or range: the reader gets its default, the value stays as
+    // it is until the game writes the key, and the first read of it says so in one line.
+    void wrongValue(std::string_view key, const std::string& found, const std::string& fallback) {
+        if (!reported.insert(std::string(key)).second) return;
+        logError("settings store: \"" + std::string(key) + "\" holds " + found + "; the default " + fallback +
+                 " is used, and the saved value is kept until the game writes this key");
+    }
+
+    // Column `column` of the current row as a short quoted text for a message.
+    static std::string shownText(sqlite3_stmt* s, int column) {
+        auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+        std::string text(t ? t : "", static_cast<size_t>(sqlite3_column_bytes(s, column)));
+        constexpr size_t kShown = 40;
+        if (text.size() > kShown) text = text.substr(0, kShown) + "...";
+        return "\"" + text + "\"";
+    }
 
     ~Impl() {
         // Statements first: sqlite3_close refuses while statements are alive.
@@ -303,14 +323,25 @@ int SettingsStore::getInt(std::string_view key, int defaultValue) const {
     int rc = sqlite3_step(s);
     if (rc == SQLITE_ROW) {
         auto* kind = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-        if (kind && std::string_view(kind) == "int") return sqlite3_column_int(s, 1);
-        return defaultValue;  // the key holds a text
+        if (kind && std::string_view(kind) == "int") {
+            if (sqlite3_column_type(s, 1) == SQLITE_INTEGER) {
+                const sqlite3_int64 v = sqlite3_column_int64(s, 1);
+                if (v >= INT32_MIN && v <= INT32_MAX) return static_cast<int>(v);
+                impl_->wrongValue(key, "the integer " + std::to_string(v) + ", beyond 32 bits", std::to_string(defaultValue));
+            } else {
+                impl_->wrongValue(key, "an integer without a value", std::to_string(defaultValue));
+            }
+        } else {
+            impl_->wrongValue(key, "a text (" + impl_->shownText(s, 2) + ") where an integer belongs", std::to_string(defaultValue));
+        }
+        return defaultValue;
     }
     if (rc != SQLITE_DONE) logError("settings store: reading \"" + std::string(key) + "\" failed: " + impl_->message());
     return defaultValue;
 }
 
 void SettingsStore::setInt(std::string_view key, int value) {
+    impl_->reported.erase(std::string(key));
     sqlite3_stmt* s = impl_->setInt.s;
     sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int(s, 2, value);
@@ -328,13 +359,16 @@ std::string SettingsStore::getText(std::string_view key, std::string_view defaul
             auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 2));
             return std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(s, 2)));
         }
-        return std::string(defaultValue);  // the key holds an integer
+        impl_->wrongValue(key, "an integer (" + std::to_string(sqlite3_column_int64(s, 1)) + ") where a text belongs",
+                          "\"" + std::string(defaultValue) + "\"");
+        return std::string(defaultValue);
     }
     if (rc != SQLITE_DONE) logError("settings store: reading \"" + std::string(key) + "\" failed: " + impl_->message());
     return std::string(defaultValue);
 }
 
 void SettingsStore::setText(std::string_view key, std::string_view value) {
+    impl_->reported.erase(std::string(key));
     sqlite3_stmt* s = impl_->setText.s;
     sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(s, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);

@@ -86,6 +86,13 @@ TEST_F(Game, BadCommandLinesExitWithTwoAndOneLine) {
         {"--seconds", "-1"},
         {"--seconds", "nan"},
         {"--seconds", "inf"},
+        {"--seconds", "1e300"},  // once exited 0 at once
+        {"--seconds", "86401"},
+        {"--screenshot", "shot.png", "--at", "1e300"},  // once practically never ended
+        {"--screenshot", "shot.png", "--at", "3601"},
+        {"--window", "16384x16384"},
+        {"--window", "7681x100"},
+        {"--window", "7680x4321"},
         {"--scene"},
         {"--scene="},
         {"--save", ""},
@@ -124,6 +131,9 @@ TEST_F(Game, GoodValuesAreAccepted) {
     EXPECT_TRUE(o.quiet);
     EXPECT_TRUE(o.freshSave);
     EXPECT_EQ(o.savePath, "a b/save.db");
+    // The bounds themselves are accepted.
+    ASSERT_TRUE(app::parseOptions({"--seconds", "86400", "--window", "4320x7680", "--screenshot", "s.png", "--at", "3600"}, o, error)) << error;
+    EXPECT_EQ(o.windowHeight, 7680);
 }
 
 TEST_F(Game, VersionAndHelp) {

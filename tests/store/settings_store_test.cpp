@@ -93,7 +93,9 @@ TEST_F(Store, AbsentKeysReadTheirDefaults) {
     EXPECT_EQ(store->getText("Inventory"), "");
     EXPECT_FALSE(store->hasKey("MyMoney"));
     EXPECT_TRUE(store->all().empty());
-    // A key holds one kind: reading it as the other kind gives the default.
+    EXPECT_TRUE(engine::Log::instance().lines().empty()) << "absent keys read their defaults without a word";
+    // A key holds one kind: reading it as the other kind gives the default, with an error line
+    // naming the key (tests/reliability/bad_values_test.cpp has the cases).
     store->setText("Inventory", "H0001");
     store->setInt("Init", 1);
     EXPECT_EQ(store->getInt("Inventory", -1), -1);
@@ -102,7 +104,9 @@ TEST_F(Store, AbsentKeysReadTheirDefaults) {
     store->setInt("Inventory", 3);
     EXPECT_EQ(store->getInt("Inventory"), 3);
     EXPECT_EQ(store->getText("Inventory", "gone"), "gone");
-    EXPECT_TRUE(engine::Log::instance().lines().empty());
+    std::vector<std::string> keys;
+    for (const auto& l : engine::Log::instance().lines()) keys.push_back(l.text.substr(0, l.text.find(" holds")));
+    EXPECT_EQ(keys, (std::vector<std::string>{"settings store: \"Inventory\"", "settings store: \"Init\"", "settings store: \"Inventory\""}));
 }
 
 TEST_F(Store, ValuesSurviveReopeningAndListSortedByKey) {
