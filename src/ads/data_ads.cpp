@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/log.h"
+#include "platform/read_file.h"
 #include "platform/world.h"
 
 namespace {
@@ -51,11 +52,14 @@ void apply(const engine::Json& j, const std::string& file, Values& v) {
 }
 
 std::optional<engine::Json> readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    engine::Json j = engine::Json::parse(ss.str(), nullptr, false);
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return std::nullopt;  // the file is optional
+    std::string text, error;
+    if (!engine::readFileLimited(path.string(), engine::file_limits::kDataFile, text, error)) {
+        engine::logError("Ad settings " + path.string() + ": " + error + "; file ignored");
+        return std::nullopt;
+    }
+    engine::Json j = engine::Json::parse(text, nullptr, false);
     if (j.is_discarded()) {
         engine::logError("Ad settings " + path.string() + ": not valid JSON; file ignored");
         return std::nullopt;

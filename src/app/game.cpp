@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <random>
 #include <sstream>
 #include <unordered_set>
@@ -112,7 +113,44 @@ void runFrames(engine::World& world, engine::Backend& backend, int64_t maxFrames
 
 }  // namespace
 
+namespace {
+
+// Out of memory anywhere (the frame loop, a routine, a loader that catches what it throws) ends
+// the run with one line instead of an abort or a half-working game: operator new calls this
+// handler before it would throw. It writes with write(2) only, as the heap is gone; every saved
+// value is on disk already.
+class OutOfMemoryEnds {
+public:
+    OutOfMemoryEnds() : previous_(std::set_new_handler(&ended)) {}
+    ~OutOfMemoryEnds() { std::set_new_handler(previous_); }
+    OutOfMemoryEnds(const OutOfMemoryEnds&) = delete;
+    OutOfMemoryEnds& operator=(const OutOfMemoryEnds&) = delete;
+    [[noreturn]] static void ended() {
+        static const char line[] = "sword-duel: out of memory\n";
+        [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, line, sizeof line - 1);
+        ::_exit(1);
+    }
+
+private:
+    std::new_handler previous_;
+};
+
+int runGuarded(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, DesktopFactory desktop);
+
+}  // namespace
+
 int runGame(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, DesktopFactory desktop) {
+    OutOfMemoryEnds guard;
+    try {
+        return runGuarded(args, out, err, desktop);
+    } catch (const std::bad_alloc&) {
+        OutOfMemoryEnds::ended();  // an allocation that failed without asking the handler
+    }
+}
+
+namespace {
+
+int runGuarded(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, DesktopFactory desktop) {
     Options o;
     std::string error;
     if (!parseOptions(args, o, error)) {
@@ -240,6 +278,8 @@ int runGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         return 1;
     }
 }
+
+}  // namespace
 
 int runGame(int argc, char** argv, DesktopFactory desktop) {
     std::vector<std::string> args(argv + 1, argv + argc);

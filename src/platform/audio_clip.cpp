@@ -1,5 +1,7 @@
 #include "platform/audio_clip.h"
 
+#include "platform/read_file.h"
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -114,10 +116,10 @@ std::string clipPath(std::string_view assetsDir, std::string_view name, const ch
 }
 
 Json readJsonFile(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) fail(path, "cannot be read");
+    std::string text, error;
+    if (!readFileLimited(path, file_limits::kDataFile, text, error)) fail(path, error);
     try {
-        return Json::parse(in);
+        return Json::parse(text);
     } catch (const Json::parse_error& e) {
         fail(path, std::string("is not valid JSON: ") + e.what());
     }
@@ -237,9 +239,9 @@ ClipData parseWav(const std::vector<uint8_t>& bytes, const std::string& file) {
 }
 
 ClipData loadWav(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) fail(path, "cannot be read");
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text, error;
+    if (!readFileLimited(path, file_limits::kSound, text, error)) fail(path, error);
+    const std::vector<uint8_t> bytes(text.begin(), text.end());
     return parseWav(bytes, path);
 }
 

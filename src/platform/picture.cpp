@@ -1,5 +1,7 @@
 #include "platform/picture.h"
 
+#include "platform/read_file.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -12,6 +14,9 @@ namespace engine {
 namespace {
 
 [[noreturn]] void fail(const std::string& file, const std::string& message) { throw LoadError(file + ": " + message); }
+
+// A picture's largest side in pixels, drawn shapes and PNG files alike.
+constexpr int kMaxPictureSide = 4096;
 
 // Lets picture files use the scenes' colour codec, so colours are written the same everywhere.
 class PictureContext : public LoadContext {
@@ -125,7 +130,7 @@ Picture parsePicture(const Json& j, std::string name, const std::string& file) {
         const Json& s = j["size"];
         ctx.pushField("size");
         if (!s.is_array() || s.size() != 2 || !s[0].is_number_integer() || !s[1].is_number_integer() || s[0].get<int>() <= 0 ||
-            s[1].get<int>() <= 0 || s[0].get<int>() > 4096 || s[1].get<int>() > 4096)
+            s[1].get<int>() <= 0 || s[0].get<int>() > kMaxPictureSide || s[1].get<int>() > kMaxPictureSide)
             ctx.fail("expected [width, height] in whole pixels, 1 to 4096");
         ctx.popField();
         p.width = s[0].get<int>();
@@ -173,11 +178,11 @@ Picture loadPicture(std::string_view assetsDir, std::string_view name) {
     std::filesystem::path dir = std::filesystem::path(assetsDir) / "ui";
     std::string json = (dir / (std::string(name) + ".json")).string();
     if (std::filesystem::exists(json)) {
-        std::ifstream in(json);
-        if (!in) fail(json, "cannot be read");
+        std::string text, error;
+        if (!readFileLimited(json, file_limits::kDataFile, text, error)) fail(json, error);
         Json j;
         try {
-            j = Json::parse(in);
+            j = Json::parse(text);
         } catch (const Json::parse_error& e) {
             fail(json, std::string("is not valid JSON: ") + e.what());
         }
@@ -185,7 +190,11 @@ Picture loadPicture(std::string_view assetsDir, std::string_view name) {
     }
     std::string png = (dir / (std::string(name) + ".png")).string();
     if (!std::filesystem::exists(png)) throw LoadError("no picture \"" + std::string(name) + "\" (neither " + json + " nor " + png + ")");
-    // Only the header is read here: the renderer decodes the pixels.
+    // Only the header is read here: the renderer decodes the pixels, from a file of bounded size
+    // and an image of bounded size (a small file can declare a huge one).
+    std::error_code ec;
+    if (const auto bytes = std::filesystem::file_size(png, ec); !ec && bytes > file_limits::kPicture)
+        fail(png, "is larger than the limit of " + byteSize(file_limits::kPicture));
     std::ifstream in(png, std::ios::binary);
     unsigned char head[24] = {};
     in.read(reinterpret_cast<char*>(head), sizeof head);
@@ -199,6 +208,9 @@ Picture loadPicture(std::string_view assetsDir, std::string_view name) {
     p.width = static_cast<int>(bigEndian32(head + 16));
     p.height = static_cast<int>(bigEndian32(head + 20));
     if (p.width <= 0 || p.height <= 0) fail(png, "has an empty image size");
+    if (p.width > kMaxPictureSide || p.height > kMaxPictureSide)
+        fail(png, "is " + std::to_string(p.width) + "x" + std::to_string(p.height) + " pixels; pictures have at most " +
+                      std::to_string(kMaxPictureSide) + " on a side");
     return p;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/world.h"
 
+#include "platform/read_file.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -375,15 +377,13 @@ std::string World::assetPath(std::string_view folder, std::string_view name, std
 Json World::loadJsonAsset(std::string_view folder, std::string_view name) const {
     if (!safeAssetName(name)) throw LoadError(std::string(folder) + "/" + std::string(name) + ": not a valid asset name");
     std::string path = assetPath(folder, name);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw LoadError(path + ": cannot be read");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    Json j = Json::parse(ss.str(), nullptr, false);
+    std::string text, error;
+    if (!readFileLimited(path, file_limits::kDataFile, text, error)) throw LoadError(path + ": " + error);
+    Json j = Json::parse(text, nullptr, false);
     if (j.is_discarded()) {
         // Parse again with exceptions for the position of the fault.
         try {
-            Json again = Json::parse(ss.str());
+            Json again = Json::parse(text);
         } catch (const std::exception& e) {
             throw LoadError(path + ": not valid JSON: " + e.what());
         }

@@ -1,5 +1,5 @@
 // Bad data files: every loader of the game, given a truncated, empty, random or wrongly shaped file,
-// or one whose keys hold line breaks, reports exactly one error line (one line of text) that names the file and what is wrong, keeps running (no crash, no
+// one whose keys hold line breaks, or one past its size limit, reports exactly one error line (one line of text) that names the file and what is wrong, keeps running (no crash, no
 // repeated reports on later frames or lookups) and leaves the file as it was.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -14,6 +14,7 @@
 
 #include "ads/data_ads.h"
 #include "platform/log.h"
+#include "platform/read_file.h"
 #include "platform/settings_store.h"
 #include "platform/world.h"
 #include "progress/equipment_data.h"
@@ -126,6 +127,8 @@ std::vector<Fault> faults() {
         {"random bytes", [](const Loader&) { return randomBytes(); }, [](const Loader&) { return kNotJson; }},
         {"wrong shape", [](const Loader& l) { return l.wrongShape; }, [](const Loader& l) { return l.wrongShapeMessage; }},
         {"a key with a line break", [](const Loader& l) { return l.brokenKey; }, [](const Loader& l) { return l.brokenKeyMessage; }},
+        {"past the size limit, though valid", [](const Loader& l) { return l.valid + std::string(engine::file_limits::kDataFile, ' '); },
+         [](const Loader&) { return "is larger than the limit of 4 MiB"; }},
     };
 }
 

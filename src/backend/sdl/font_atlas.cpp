@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/read_file.h"
+
 namespace sdl {
 
 namespace {
@@ -65,12 +67,12 @@ FontAtlas::FontAtlas() : impl_(new Impl) {}
 FontAtlas::~FontAtlas() { delete impl_; }
 
 bool FontAtlas::load(const std::string& fontPath, std::string& error) {
-    std::ifstream in(fontPath, std::ios::binary);
-    if (!in) {
-        error = "cannot read the font \"" + fontPath + "\"";
+    std::string bytes, why;
+    if (!engine::readFileLimited(fontPath, engine::file_limits::kFont, bytes, why)) {
+        error = "cannot read the font \"" + fontPath + "\": it " + why;
         return false;
     }
-    impl_->ttf.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    impl_->ttf.assign(bytes.begin(), bytes.end());
     const unsigned char* data = impl_->ttf.data();
     int offset = stbtt_GetFontOffsetForIndex(data, 0);
     if (offset < 0 || !stbtt_InitFont(&impl_->info, data, offset)) {

@@ -7,6 +7,7 @@
 
 #include "backend/sdl/gl_util.h"
 #include "platform/log.h"
+#include "platform/read_file.h"
 
 namespace sdl {
 
@@ -129,7 +130,11 @@ const UiRenderer::PictureTexture& UiRenderer::picture(std::string_view name, flo
             if (p.data.isPng) {
                 int w = 0, h = 0, channels = 0;
                 stbi_set_flip_vertically_on_load_thread(1);  // GL's rows run bottom-up
-                unsigned char* pixels = stbi_load(p.data.file.c_str(), &w, &h, &channels, 4);
+                std::string bytes, why;
+                if (!engine::readFileLimited(p.data.file, engine::file_limits::kPicture, bytes, why))
+                    throw engine::LoadError(p.data.file + ": " + why);
+                unsigned char* pixels = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                              static_cast<int>(bytes.size()), &w, &h, &channels, 4);
                 if (!pixels) throw engine::LoadError(p.data.file + ": " + stbi_failure_reason());
                 p.texture = uploadTexture(0, w, h, pixels);
                 p.width = w;
