@@ -33,16 +33,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string originalLog = withLog ? std::string(reinterpret_cast<const char*>(split + marker.size()), size - mainSize - marker.size()) : "";
 
     fuzzing::freshLog();
+    int openErrors = 0;
     {
         auto store = engine::SettingsStore::open(file.string());
         if (!store) fuzzing::fail("open gave no store");
-        for (const auto& e : store->all()) (void)store->getText(e.key);
+        openErrors = fuzzing::errorLines();
+        // Each key read as the kind it holds; an integer beyond 32 bits is reported, once per key.
+        size_t wrongValues = 0;
+        const auto entries = store->all();
+        for (const auto& e : entries) {
+            if (e.isText) (void)store->getText(e.key);
+            else (void)store->getInt(e.key);
+        }
+        for (const auto& e : entries) {
+            if (e.isText) (void)store->getText(e.key);
+            else (void)store->getInt(e.key);
+        }
+        for (const auto& l : engine::Log::instance().lines())
+            if (l.level == engine::LogLevel::Error && l.text.find("\" holds ") != std::string::npos) ++wrongValues;
+        if (wrongValues > entries.size()) fuzzing::fail("a wrong saved value was reported more than once");
         store->setInt("MyMoney", 7);
         store->setText("Inventory", "H0001,UB0001");
         if (store->getInt("MyMoney") != 7 || store->getText("Inventory") != "H0001,UB0001")
             fuzzing::fail("the opened store does not keep what was written");
     }
-    if (fuzzing::errorLines() > 1) fuzzing::fail("opening logged " + std::to_string(fuzzing::errorLines()) + " error lines");
+    if (openErrors > 1) fuzzing::fail("opening logged " + std::to_string(openErrors) + " error lines");
 
     for (const auto& entry : fs::directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();
@@ -53,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fuzzing::fail("the file moved aside differs from the one given");
         }
     }
-    if (fuzzing::errorLines() == 1) {
-        const std::string& line = engine::Log::instance().lines().back().text;
+    if (openErrors == 1) {
+        const std::string& line = engine::Log::instance().lines().front().text;
         if (line.find(file.string()) == std::string::npos) fuzzing::fail("the error line does not name the file: " + line);
     }
     fuzzing::checkLogLines();
