@@ -1,7 +1,9 @@
 // Drawing cost of the desktop renderer, off screen on this machine's OpenGL (llvmpipe without a
-// GPU): a battle-sized scene (floor, props, two fighters of primitive parts, a HUD of bars,
-// labels and buttons) at 1280 × 720. Reports the time per drawn frame (glFinish included, so the
-// software rasteriser's work counts), draw calls, and heap allocations per steady frame.
+// GPU) at 1280 × 720: the shipped battle scene ("Match", fighters spawned, 3 s in), and a small
+// battle-sized scene of its own (floor, props, two fighters of primitive parts, a HUD of bars,
+// labels and buttons). Reports the time per drawn frame (glFinish included, so the software
+// rasteriser's work counts; no display, so no pacing wait), draw calls, triangles, and heap
+// allocations per steady frame.
 #include <benchmark/benchmark.h>
 
 #ifdef SD_HAS_DESKTOP
@@ -81,6 +83,29 @@ std::string battleScene() {
 
 class DrawFixture {
 public:
+    /// The shipped scene `scene` of the game's assets, run `seconds` of fixed frames first.
+    DrawFixture(const char* scene, double seconds) {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        engine::BackendOptions options;
+        options.offscreen = true;
+        backend_ = std::make_unique<sdl::DesktopBackend>(options);
+        std::string error;
+        if (!backend_->open(error)) {
+            error_ = error;
+            return;
+        }
+        engine::WorldConfig cfg;
+        cfg.assetsDir = std::string(SD_SOURCE_DIR) + "/assets";
+        world_ = std::make_unique<engine::World>(std::move(cfg));
+        backend_->attach(*world_);
+        if (!world_->loadSceneNow(scene)) {
+            error_ = std::string("the scene ") + scene + " does not load";
+            return;
+        }
+        const int frames = static_cast<int>(seconds * 60);
+        for (int i = 0; i < frames; ++i) world_->step();
+        for (int i = 0; i < 3; ++i) backend_->draw(*world_);  // warm caches
+    }
     DrawFixture() {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         dir_ = std::filesystem::temp_directory_path() / ("sd-draw-bench-" + std::to_string(::getpid()));
@@ -138,6 +163,25 @@ void measureFrames(benchmark::State& state, Frame frame) {
     if (allocations > 0) state.SkipWithError("a steady frame allocated");
 }
 
+void reportCounts(benchmark::State& state, const sdl::FrameStats& s) {
+    state.counters["draw_calls"] = s.drawCalls;
+    state.counters["triangles"] = s.triangles;
+    state.counters["meshes"] = s.meshes;
+    state.counters["ui_quads"] = s.uiQuads;
+}
+
+// The real battle: both fighters in their gear, the arena, the HUD.
+void BM_DrawMatch(benchmark::State& state) {
+    DrawFixture f("Match", 3.0);
+    if (!f.error().empty()) {
+        state.SkipWithError(f.error().c_str());
+        return;
+    }
+    measureFrames(state, [&] { f.backend().draw(f.world()); });
+    reportCounts(state, f.backend().lastFrameStats());
+}
+BENCHMARK(BM_DrawMatch)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_DrawBattleFrame(benchmark::State& state) {
     DrawFixture f;
     if (!f.error().empty()) {
@@ -145,10 +189,7 @@ void BM_DrawBattleFrame(benchmark::State& state) {
         return;
     }
     measureFrames(state, [&] { f.backend().draw(f.world()); });
-    const auto& s = f.backend().lastFrameStats();
-    state.counters["draw_calls"] = s.drawCalls;
-    state.counters["meshes"] = s.meshes;
-    state.counters["ui_quads"] = s.uiQuads;
+    reportCounts(state, f.backend().lastFrameStats());
 }
 BENCHMARK(BM_DrawBattleFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -8,7 +8,9 @@ void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {
         .field("color", &MeshRenderer::color)
         .field("offset", &MeshRenderer::offset)
         .field("castShadows", &MeshRenderer::castShadows)
-        .field("emission", &MeshRenderer::emission);
+        .field("emission", &MeshRenderer::emission)
+        .field("metallic", &MeshRenderer::metallic)
+        .field("bevel", &MeshRenderer::bevel);
 }
 
 }  // namespace engine

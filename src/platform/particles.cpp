@@ -6,18 +6,18 @@
 namespace engine {
 
 void ParticleSystem::Play() {
-    World& w = world();
     int count = std::max(0, burstCount);
     // Growing only when a burst would not fit keeps steady frames free of allocation.
     if (particles_.capacity() < particles_.size() + static_cast<size_t>(count)) particles_.reserve(particles_.size() + count);
     Vec3 origin = gameObject().position();
-    Random& rng = w.effectsRandom();
+    Random& rng = world().effectsRandom();
+    const float vertical = 1.0f - std::clamp(flatten, 0.0f, 1.0f);
     for (int i = 0; i < count; ++i) {
         // A direction uniform on the sphere, and a speed between half and all of `speed`.
         float z = rng.range(-1.0f, 1.0f);
         float angle = rng.range(0.0f, 2 * kPi);
         float r = std::sqrt(std::fmax(0.0f, 1 - z * z));
-        Vec3 direction(r * std::cos(angle), r * std::sin(angle), z);
+        Vec3 direction(r * std::cos(angle), r * std::sin(angle) * vertical, z);
         float s = speed * rng.range(0.5f, 1.0f);
         particles_.push_back({origin, direction * s, 0.0f});
     }
@@ -32,6 +32,7 @@ void ParticleSystem::update() {
     float dt = world().time().deltaTime;
     for (Particle& p : particles_) {
         p.age += dt;
+        p.velocity.y -= gravity * dt;
         p.position += p.velocity * dt;
     }
     float life = lifetime;
@@ -47,6 +48,10 @@ void ParticleSystem::describe(TypeBuilder<ParticleSystem>& t) {
         .field("size", &ParticleSystem::size)
         .field("color", &ParticleSystem::color)
         .field("playOnAwake", &ParticleSystem::playOnAwake)
+        .field("additive", &ParticleSystem::additive)
+        .field("growth", &ParticleSystem::growth)
+        .field("gravity", &ParticleSystem::gravity)
+        .field("flatten", &ParticleSystem::flatten)
         .op("Play", &ParticleSystem::Play);
 }
 

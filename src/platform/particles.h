@@ -1,5 +1,7 @@
 #pragma once
-// A particle emitter with a start rotation and burst emission (enough for a hit spark).
+// A particle emitter with a start rotation and burst emission: hit sparks, dust. Directions come
+// from the world's generator for looks (World::effectsRandom), so effects never shift the game's
+// random draws.
 #include <vector>
 
 #include "platform/registry.h"
@@ -8,7 +10,9 @@
 namespace engine {
 
 /// Designer fields: "startRotation" (degrees, about the view axis), "burstCount", "lifetime",
-/// "speed", "size", "color", "playOnAwake".
+/// "speed", "size", "color", "playOnAwake", "additive" (glowing: added onto what lies behind),
+/// "growth" (how many sizes a particle grows by the end of its life), "gravity" (m/s² downward),
+/// "flatten" (0..1: how much of the upward and downward speed is taken away, for dust).
 class ParticleSystem : public Component {
 public:
     float startRotation = 0;
@@ -18,6 +22,10 @@ public:
     float size = 0.08f;
     Color color{1, 0.9f, 0.5f, 1};
     bool playOnAwake = true;
+    bool additive = false;
+    float growth = 0;
+    float gravity = 0;
+    float flatten = 0;
 
     struct Particle {
         Vec3 position;

@@ -13,18 +13,20 @@ using engine::Vec3;
 struct Case {
     MeshPrimitive primitive;
     Vec3 size;
+    float bevel = 0;  // rounded edges (boxes and cylinders), -1 for the size's own radius
 };
 
 // Readable test names: "capsule 0.4x1.6x0.4" rather than the bytes of the case.
 void PrintTo(const Case& c, std::ostream* os) {
     *os << engine::enumName(c.primitive) << ' ' << c.size.x << 'x' << c.size.y << 'x' << c.size.z;
+    if (c.bevel != 0) *os << " bevel " << c.bevel;
 }
 
 class Primitives : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Primitives, FitTheirSizeAndFaceOutward) {
     const Case c = GetParam();
-    sdl::MeshData m = sdl::buildPrimitive(c.primitive, c.size);
+    sdl::MeshData m = sdl::buildPrimitive(c.primitive, c.size, c.bevel);
     ASSERT_FALSE(m.indices.empty());
     ASSERT_EQ(m.indices.size() % 3, 0u);
 
@@ -64,7 +66,10 @@ INSTANTIATE_TEST_SUITE_P(Shapes, Primitives,
                                            Case{MeshPrimitive::Sphere, {1, 1, 1}}, Case{MeshPrimitive::Sphere, {0.4f, 1.2f, 0.6f}},
                                            Case{MeshPrimitive::Cylinder, {0.3f, 1.5f, 0.3f}},
                                            Case{MeshPrimitive::Capsule, {0.4f, 1.6f, 0.4f}},
-                                           Case{MeshPrimitive::Capsule, {0.6f, 0.4f, 0.6f}}));
+                                           Case{MeshPrimitive::Capsule, {0.6f, 0.4f, 0.6f}},
+                                           Case{MeshPrimitive::Box, {1, 1, 1}, 0.1f}, Case{MeshPrimitive::Box, {0.05f, 0.014f, 0.9f}, -1},
+                                           Case{MeshPrimitive::Box, {20, 0.2f, 3}, 5}, Case{MeshPrimitive::Cylinder, {0.4f, 0.05f, 0.4f}, -1},
+                                           Case{MeshPrimitive::Cylinder, {0.3f, 1.5f, 0.5f}, 0.05f}));
 
 }  // namespace
 #endif

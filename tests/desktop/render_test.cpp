@@ -193,6 +193,44 @@ TEST_F(RenderFixture, EmissionAndTheCameraGradeChangeThePicture) {
     EXPECT_NEAR(vignetted.at(cx, cy).r, centre.r, 4) << "the middle keeps its light";
 }
 
+// Every root's tree is drawn in one call (and once more into the shadow map), however many
+// meshes it holds: a fighter, the arena.
+TEST_F(RenderFixture, EachRootsMeshesAreOneDrawCall) {
+    auto crates = [](const std::string& root, float z) {
+        std::string children;
+        for (int i = 0; i < 40; ++i)
+            children += std::string(i ? "," : "") + R"({"name": "C)" + std::to_string(i) + R"(", "position": [)" +
+                        std::to_string(-4 + (i % 8)) + ", " + std::to_string(i / 8) + R"(, 0],
+                "components": [{"type": "MeshRenderer", "size": [0.5, 0.5, 0.5], "color": "#808080"},
+                               {"type": "MeshRenderer", "primitive": "sphere", "size": [0.3, 0.3, 0.3], "color": "#A04040",
+                                "offset": [0, 0.4, 0]}]})";
+        return R"({"name": ")" + root + R"(", "position": [0, 0, )" + std::to_string(z) + R"(], "children": [)" + children + "]}";
+    };
+    start(std::string(R"({"objects": [)") + kCamera + "," + crates("Near", 0) + "," + crates("Far", 3) + "]}");
+    grab();
+    const auto& s = backend->lastFrameStats();
+    EXPECT_EQ(s.meshes, 160);
+    EXPECT_EQ(s.batches, 2);
+    EXPECT_LE(s.drawCalls, 6) << "two batches in the shadow map and in the scene, and the picture onto the window";
+    EXPECT_GT(s.triangles, 160 * 40);
+}
+
+// A skinned body's shapes follow their bone's pose, as drawn, like rigid parts do.
+TEST_F(RenderFixture, SkinnedBodiesFollowTheirBonesPoses) {
+    assets.write("animation/Poser.json", R"({"defaultState": "Idle", "states": [
+        {"name": "Idle", "length": 1, "loop": true, "poses": [{"time": 0, "part": "Bone", "offset": [2, 0, 0]}]}]})");
+    start(R"({"objects": [
+        {"name": "Camera", "position": [0, 1, -6], "components": [{"type": "Camera", "fieldOfView": 50, "backgroundColor": "#000000"}]},
+        {"name": "Fighter", "components": [{"type": "Animator", "controller": "Poser"},
+            {"type": "SkinnedBody", "blendRadius": 0, "shapes": [{"bone": "Bone", "from": [0, -0.5, 0], "to": [0, 0.5, 0],
+             "profile": [[0, 0.3, 0.3], [0.5, 0.5, 0.5], [1, 0.3, 0.3]], "color": "#FF0000"}]}],
+         "children": [{"name": "Bone", "position": [0, 1, 0]}]}
+    ]})");
+    Frame f = grab();
+    EXPECT_LT(f.at(kWidth / 2, kHeight / 2).r, 20) << "the body is no longer at its bone's rest place";
+    EXPECT_GT(f.at(kWidth / 2 + 128, kHeight / 2).r, 100) << "it is drawn where the pose puts the bone";
+}
+
 // Columns (from the left) that hold a pixel brighter than `threshold` inside the rows y0..y1.
 std::pair<int, int> inkColumns(const Frame& f, int y0, int y1, int threshold = 128) {
     int first = -1, last = -1;

@@ -40,6 +40,37 @@ MeshData box(Vec3 half) {
     return m;
 }
 
+// A box whose edges and corners are rounded over `radius`: each face a 4 × 4 grid whose outer
+// rows lie half-way round the edges, every vertex pushed out from the inner box along its normal.
+MeshData roundedBox(Vec3 half, float radius) {
+    MeshData m;
+    const Vec3 inner = half - Vec3(radius);
+    const Vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (const Vec3& n : normals) {
+        Vec3 u = std::fabs(n.y) > 0.5f ? Vec3(0, 0, n.y) : Vec3(-n.z, 0, n.x);
+        Vec3 v = glm::cross(n, u);
+        auto base = static_cast<uint32_t>(m.vertices.size());
+        // Along each of the face's axes: its edge, the inner box's edge, and the same on the far side.
+        float hu = glm::dot(glm::abs(u), half), hv = glm::dot(glm::abs(v), half);
+        float iu = glm::dot(glm::abs(u), inner), iv = glm::dot(glm::abs(v), inner), hn = glm::dot(glm::abs(n), half);
+        const float su[4] = {-hu, -iu, iu, hu}, sv[4] = {-hv, -iv, iv, hv};
+        for (float b : sv)
+            for (float a : su) {
+                Vec3 q = n * hn + u * a + v * b;
+                Vec3 clamped = glm::clamp(q, -inner, inner);
+                Vec3 normal = glm::normalize(q - clamped);
+                addVertex(m, clamped + normal * radius, normal);
+            }
+        for (uint32_t r = 0; r < 3; ++r)
+            for (uint32_t c = 0; c < 3; ++c) {
+                uint32_t a = base + r * 4 + c;
+                addTriangle(m, a, a + 1, a + 5);
+                addTriangle(m, a, a + 5, a + 4);
+            }
+    }
+    return m;
+}
+
 // A surface of revolution about y from a profile of (radius, height, normal radial, normal y)
 // points, listed from the bottom up.
 struct ProfilePoint {
@@ -92,11 +123,28 @@ MeshData sphere(Vec3 half) {
     return m;
 }
 
-MeshData cylinder(Vec3 half) {
+MeshData cylinder(Vec3 half, float radius) {
     MeshData m;
-    revolve(m, {{1, -half.y, 1, 0}, {1, half.y, 1, 0}}, half.x, half.z);
-    disc(m, half.y, 1, half.x, half.z);
-    disc(m, -half.y, -1, half.x, half.z);
+    if (radius <= 0) {
+        revolve(m, {{1, -half.y, 1, 0}, {1, half.y, 1, 0}}, half.x, half.z);
+        disc(m, half.y, 1, half.x, half.z);
+        disc(m, -half.y, -1, half.x, half.z);
+        return m;
+    }
+    // Flat caps that round over into the side: a quarter circle of `radius` at each rim, in
+    // units of the cylinder's radius across (the profile is stretched by half.x and half.z).
+    float br = radius / std::max(std::min(half.x, half.z), 1e-6f);
+    std::vector<ProfilePoint> profile{{0, -half.y, 0, -1}};
+    for (int k = 0; k <= 3; ++k) {
+        float a = 0.5f * engine::kPi * static_cast<float>(k) / 3;
+        profile.push_back({1 - br + br * std::sin(a), -half.y + radius - radius * std::cos(a), std::sin(a), -std::cos(a)});
+    }
+    for (int k = 0; k <= 3; ++k) {
+        float a = 0.5f * engine::kPi * static_cast<float>(k) / 3;
+        profile.push_back({1 - br + br * std::cos(a), half.y - radius + radius * std::sin(a), std::cos(a), std::sin(a)});
+    }
+    profile.push_back({0, half.y, 0, 1});
+    revolve(m, profile, half.x, half.z);
     return m;
 }
 
@@ -122,13 +170,20 @@ MeshData capsule(Vec3 half) {
 
 }  // namespace
 
-MeshData buildPrimitive(engine::MeshPrimitive primitive, Vec3 size) {
+float bevelRadius(Vec3 half, float bevel) {
+    float smallest = std::min({half.x, half.y, half.z});
+    float r = bevel < 0 ? std::min(0.25f * smallest, 0.025f) : bevel;
+    return std::clamp(r, 0.0f, 0.95f * smallest);
+}
+
+MeshData buildPrimitive(engine::MeshPrimitive primitive, Vec3 size, float bevel) {
     Vec3 half = glm::abs(size) * 0.5f;
+    float radius = bevelRadius(half, bevel);
     switch (primitive) {
-        case engine::MeshPrimitive::Box: return box(half);
+        case engine::MeshPrimitive::Box: return radius > 1e-5f ? roundedBox(half, radius) : box(half);
         case engine::MeshPrimitive::Sphere: return sphere(half);
         case engine::MeshPrimitive::Capsule: return capsule(half);
-        case engine::MeshPrimitive::Cylinder: return cylinder(half);
+        case engine::MeshPrimitive::Cylinder: return cylinder(half, radius > 1e-5f ? radius : 0);
     }
     return box(half);
 }

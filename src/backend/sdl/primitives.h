@@ -18,6 +18,11 @@ struct MeshData {
 };
 
 /// The shape centred on the origin with the given extents (see MeshRenderer for their meaning).
-MeshData buildPrimitive(engine::MeshPrimitive primitive, engine::Vec3 size);
+/// Boxes and cylinders get their edges rounded over `bevel` metres (0: sharp; below 0: a radius
+/// that suits the size, a quarter of the smallest half extent up to 2.5 cm).
+MeshData buildPrimitive(engine::MeshPrimitive primitive, engine::Vec3 size, float bevel = 0);
+
+/// The bevel radius actually used for a shape of these half extents.
+float bevelRadius(engine::Vec3 half, float bevel);
 
 }  // namespace sdl

@@ -1,12 +1,14 @@
 #include "backend/sdl/scene_renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "backend/sdl/gl_util.h"
-#include "backend/sdl/primitives.h"
+#include "backend/sdl/scene_shaders.h"
 #include "platform/animation.h"
+#include "platform/log.h"
 
 namespace sdl {
 
@@ -14,63 +16,14 @@ using engine::Vec3;
 
 namespace {
 
-const char* kVertex = R"(
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-uniform mat4 uMvp;
-uniform mat3 uNormalMat;
-out vec3 vNormal;
-void main() {
-    vNormal = uNormalMat * aNormal;
-    gl_Position = uMvp * vec4(aPosition, 1.0);
-}
-)";
-
-const char* kFragment = R"(
-in vec3 vNormal;
-uniform vec4 uColor;
-uniform vec3 uLightDir;  // the direction the light travels, normalized
-uniform float uUnlit;
-uniform vec3 uEmission;
-uniform vec3 uGrade;     // saturation, vignette strength, unused
-uniform vec2 uViewport;  // pixels
-out vec4 fragColor;
-vec3 graded(vec3 c) {
-    float grey = dot(c, vec3(0.299, 0.587, 0.114));
-    c = mix(vec3(grey), c, uGrade.x);
-    vec2 p = gl_FragCoord.xy / uViewport - 0.5;
-    return c * (1.0 - uGrade.y * smoothstep(0.2, 0.75, length(p)));
-}
-void main() {
-    if (uUnlit > 0.5) {
-        fragColor = vec4(graded(uColor.rgb), uColor.a);
-        return;
-    }
-    vec3 n = normalize(vNormal);
-    float diffuse = max(dot(n, -uLightDir), 0.0);
-    // Sky above, warm ground below: a cheap hemisphere ambient keeps shaded sides readable.
-    vec3 ambient = mix(vec3(0.26, 0.24, 0.22), vec3(0.40, 0.43, 0.50), n.y * 0.5 + 0.5);
-    vec3 lit = uColor.rgb * (ambient + vec3(0.80, 0.77, 0.70) * diffuse) + uEmission;
-    fragColor = vec4(graded(lit), uColor.a);
-}
-)";
-
 // The sun: from above, behind the camera's usual place and to its left.
 const Vec3 kLightDir = glm::normalize(Vec3(0.35f, -0.9f, 0.6f));
-constexpr float kShadowAlpha = 0.35f;
-// Shadows lie this far above the ground: over the floor and over flat markings on it (rings,
-// lines) thinner than this, which would otherwise hide them.
-constexpr float kShadowLift = 0.02f;
-
-// Flattens points onto the plane y = kShadowLift along the light's direction.
-glm::mat4 planarShadow() {
-    glm::mat4 m(1.0f);
-    m[1][0] = -kLightDir.x / kLightDir.y;
-    m[1][1] = 0;
-    m[1][2] = -kLightDir.z / kLightDir.y;
-    m[3][1] = kShadowLift;
-    return m;
-}
+constexpr int kShadowSize = 1024;
+// The shadow map covers the camera's view out to this distance.
+constexpr float kShadowDistance = 11;
+constexpr float kFogDensity = 0.018f;
+constexpr int kSlotFloats = 16;
+constexpr int kParticleFloats = 9;  // position, uv, rgba
 
 glm::mat4 localMatrix(Vec3 position, engine::Quat rotation, Vec3 scale) {
     glm::mat4 m = glm::translate(glm::mat4(1.0f), position);
@@ -78,33 +31,102 @@ glm::mat4 localMatrix(Vec3 position, engine::Quat rotation, Vec3 scale) {
     return glm::scale(m, scale);
 }
 
+Vec3 toLinear(engine::Color c) { return Vec3(c.r * c.r, c.g * c.g, c.b * c.b); }  // gamma 2, as the shaders
+
+GLint location(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
+
 }  // namespace
 
 SceneRenderer::~SceneRenderer() {
-    for (auto& [key, m] : meshes_) {
-        glDeleteVertexArrays(1, &m.vao);
-        glDeleteBuffers(1, &m.vbo);
-        glDeleteBuffers(1, &m.ibo);
-    }
-    if (program_) glDeleteProgram(program_);
+    auto drop = [](GLuint& vao, GLuint& vbo, GLuint& ibo) {
+        if (vao) glDeleteVertexArrays(1, &vao);
+        if (vbo) glDeleteBuffers(1, &vbo);
+        if (ibo) glDeleteBuffers(1, &ibo);
+    };
+    for (auto& [key, b] : batches_) drop(b.vao, b.vbo, b.ibo);
+    for (auto& [key, m] : transparentMeshes_) drop(m.vao, m.vbo, m.ibo);
+    GLuint none = 0;
+    drop(particleVao_, particleVbo_, none);
+    if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
+    if (slotBuffer_) glDeleteBuffers(1, &slotBuffer_);
+    if (shadowDepth_) glDeleteTextures(1, &shadowDepth_);
+    if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+    for (GLuint p : {sceneProgram_, depthProgram_, particleProgram_, skyProgram_})
+        if (p) glDeleteProgram(p);
 }
 
 bool SceneRenderer::init(std::string& error) {
-    program_ = buildProgram(kVertex, kFragment, error);
-    if (!program_) return false;
-    uMvp_ = glGetUniformLocation(program_, "uMvp");
-    uNormalMat_ = glGetUniformLocation(program_, "uNormalMat");
-    uColor_ = glGetUniformLocation(program_, "uColor");
-    uLightDir_ = glGetUniformLocation(program_, "uLightDir");
-    uUnlit_ = glGetUniformLocation(program_, "uUnlit");
-    uEmission_ = glGetUniformLocation(program_, "uEmission");
-    uGrade_ = glGetUniformLocation(program_, "uGrade");
-    uViewport_ = glGetUniformLocation(program_, "uViewport");
-    GLint stencilBits = 0;
+    sceneProgram_ = buildProgram(shaders::kSceneVertex, shaders::kSceneFragment, error);
+    if (!sceneProgram_) return false;
+    depthProgram_ = buildProgram(shaders::kDepthVertex, shaders::kDepthFragment, error);
+    if (!depthProgram_) return false;
+    particleProgram_ = buildProgram(shaders::kParticleVertex, shaders::kParticleFragment, error);
+    if (!particleProgram_) return false;
+    skyProgram_ = buildProgram(shaders::kSkyVertex, shaders::kSkyFragment, error);
+    if (!skyProgram_) return false;
+    u_ = {location(sceneProgram_, "uViewProj"),
+          location(sceneProgram_, "uEye"),      location(sceneProgram_, "uLightDir"),  location(sceneProgram_, "uLightViewProj"),
+          location(sceneProgram_, "uShadow"),   location(sceneProgram_, "uShadowOn"),  location(sceneProgram_, "uFogColor"),
+          location(sceneProgram_, "uFogDensity"), location(sceneProgram_, "uAlpha"),
+          location(sceneProgram_, "uGrade")};
+    uDepthViewProj_ = location(depthProgram_, "uViewProj");
+    for (GLuint program : {sceneProgram_, depthProgram_}) {
+        GLuint block = glGetUniformBlockIndex(program, "Slots");
+        if (block == GL_INVALID_INDEX) {
+            error = "the shaders have no Slots block";
+            return false;
+        }
+        glUniformBlockBinding(program, block, 0);
+    }
+    uParticleViewProj_ = location(particleProgram_, "uViewProj");
+    uParticleGrade_ = location(particleProgram_, "uGrade");
+    uSkyColor_ = location(skyProgram_, "uColor");
+    uSkyGrade_ = location(skyProgram_, "uGrade");
+    GLint samples = 0;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    samples_ = std::max(samples, 1);
+
+    glGenBuffers(1, &slotBuffer_);
+    GLint align = 16;
+    glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &align);
+    slotAlign_ = std::max(1, (align + kSlotFloats * 4 - 1) / (kSlotFloats * 4));
+
+    // The shadow map: depth with hardware comparison; linear filtering blends four comparisons.
+    glGenTextures(1, &shadowDepth_);
+    glBindTexture(GL_TEXTURE_2D, shadowDepth_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadowFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowDepth_, 0);
+    GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    bool shadowOk = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE,
-                                          &stencilBits);
-    hasStencil_ = glGetError() == GL_NO_ERROR && stencilBits > 0;
+    if (!shadowOk) {
+        error = "the shadow map's framebuffer is incomplete";
+        return false;
+    }
+
+    glGenVertexArrays(1, &particleVao_);
+    glGenBuffers(1, &particleVbo_);
+    glBindVertexArray(particleVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+    const GLsizei stride = kParticleFloats * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(5 * sizeof(float)));
+    glGenVertexArrays(1, &emptyVao_);
+    glBindVertexArray(0);
     return true;
 }
 
@@ -116,32 +138,31 @@ engine::Camera* SceneRenderer::activeCamera(engine::World& world, std::vector<en
     return nullptr;
 }
 
-const SceneRenderer::GpuMesh& SceneRenderer::meshFor(engine::MeshPrimitive primitive, Vec3 size) {
-    auto key = std::make_tuple(static_cast<int>(primitive), size.x, size.y, size.z);
-    auto it = meshes_.find(key);
-    if (it != meshes_.end()) return it->second;
-    MeshData data = buildPrimitive(primitive, size);
-    GpuMesh m;
-    glGenVertexArrays(1, &m.vao);
-    glGenBuffers(1, &m.vbo);
-    glGenBuffers(1, &m.ibo);
-    glBindVertexArray(m.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)), data.vertices.data(),
-                 GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)), data.indices.data(),
-                 GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-    glBindVertexArray(0);
-    m.indexCount = static_cast<GLsizei>(data.indices.size());
-    return meshes_.emplace(key, m).first->second;
+int SceneRenderer::addSlot(const glm::mat4& model, const engine::Color& emission) {
+    const int slot = slotCount_++;
+    const size_t need = static_cast<size_t>(slotCount_) * kSlotFloats;
+    if (slotData_.size() < need) slotData_.resize(std::max(need, slotData_.size() * 2));
+    float* d = slotData_.data() + static_cast<size_t>(slot) * kSlotFloats;
+    // Rows of the model matrix, then the emission.
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) d[r * 4 + c] = model[c][r];
+    Vec3 e = toLinear(emission);
+    d[12] = e.x, d[13] = e.y, d[14] = e.z, d[15] = 0;
+    return slot;
 }
 
-void SceneRenderer::collect(const engine::GameObject& o, const glm::mat4& parent) {
+int SceneRenderer::alignedSlot() {
+    while (slotCount_ % slotAlign_ != 0) addSlot(glm::mat4(1.0f), {0, 0, 0, 0});
+    return slotCount_;
+}
+
+void SceneRenderer::bindSlots(int firstSlot) {
+    // The block always sees kMaxBatchSlots slots: the buffer is padded so the range fits.
+    glBindBufferRange(GL_UNIFORM_BUFFER, 0, slotBuffer_, static_cast<GLintptr>(firstSlot) * kSlotFloats * 4,
+                      static_cast<GLsizeiptr>(kMaxBatchSlots) * kSlotFloats * 4);
+}
+
+void SceneRenderer::collect(const engine::GameObject& o, const glm::mat4& parent, const glm::mat4& rest, int bone) {
     if (!o.activeSelf() || o.destroyed()) return;
     Vec3 position = o.localPosition;
     engine::Quat rotation = o.localRotation;
@@ -154,53 +175,202 @@ void SceneRenderer::collect(const engine::GameObject& o, const glm::mat4& parent
         }
     }
     glm::mat4 m = parent * localMatrix(position, rotation, o.localScale);
-    const size_t scope = poses_.size();
-    for (const auto& c : o.components()) {
-        if (!c->enabled) continue;
-        if (auto* mesh = dynamic_cast<const engine::MeshRenderer*>(c.get())) {
-            Item item{mesh, glm::translate(m, mesh->offset)};
-            (mesh->color.a < 0.999f ? transparent_ : opaque_).push_back(item);
-        } else if (auto* animator = dynamic_cast<const engine::Animator*>(c.get())) {
-            if (const engine::AnimationStateData* state = poseSource(*animator)) samplePoses(*state, animator->stateTime(), poses_);
+    glm::mat4 r = rest * localMatrix(o.localPosition, o.localRotation, o.localScale);
+    const size_t poseScope = poses_.size(), bodyScope = openBodies_.size();
+
+    // A bone of the innermost body being gathered: its slot follows the posed part.
+    if (!openBodies_.empty()) {
+        PendingBody& body = bodyPool_[openBodies_.back()];
+        for (size_t i = 0; i < body.bones.size(); ++i) {
+            if (body.found[i] || body.bones[i].name != o.name()) continue;
+            body.found[i] = true;
+            body.bones[i].parent = bone;
+            body.bones[i].rest = r;
+            float* d = slotData_.data() + static_cast<size_t>(body.bones[i].slot) * kSlotFloats;
+            glm::mat4 skin = m * glm::inverse(r);
+            for (int row = 0; row < 3; ++row)
+                for (int c = 0; c < 4; ++c) d[row * 4 + c] = skin[c][row];
+            bone = static_cast<int>(i);
+            break;
         }
     }
-    for (const engine::GameObject* child : o.children()) collect(*child, m);
-    poses_.resize(scope);
+
+    // A tree too big for one batch continues in the next one, between objects outside bodies.
+    if (openBodies_.empty()) {
+        int wanted = 0;
+        for (const auto& c : o.components())
+            if (c->enabled) {
+                if (dynamic_cast<const engine::MeshRenderer*>(c.get())) ++wanted;
+                else if (dynamic_cast<const engine::SkinnedBody*>(c.get())) wanted += kMaxBatchSlots / 2;  // its bones and pieces
+            }
+        if (slotCount_ - chunkBase_ + wanted > kMaxBatchSlots) {
+            finishChunk();
+            ++chunk_;
+            chunkBase_ = alignedSlot();
+        }
+    }
+    for (const auto& c : o.components()) {
+        if (!c->enabled) continue;
+        const engine::Component* comp = c.get();
+        if (auto* mesh = dynamic_cast<const engine::MeshRenderer*>(comp)) {
+            int slot = addSlot(glm::translate(m, mesh->offset), mesh->emission);
+            ++meshes_;
+            if (mesh->color.a < 0.999f) transparent_.push_back({mesh, slot, 0});
+            else pendingMeshes_.push_back({mesh, slot});
+        } else if (auto* animator = dynamic_cast<const engine::Animator*>(comp)) {
+            if (const engine::AnimationStateData* state = poseSource(*animator)) samplePoses(*state, animator->stateTime(), poses_);
+        } else if (auto* body = dynamic_cast<const engine::SkinnedBody*>(comp)) {
+            // Its bones: one slot each, resting on the body's own place until the part is found.
+            if (bodyPoolUsed_ == bodyPool_.size()) bodyPool_.emplace_back();
+            const size_t index = bodyPoolUsed_++;
+            PendingBody& pb = bodyPool_[index];
+            pb.body = body;
+            size_t bones = 0;
+            for (const engine::BodyShape& s : body->shapes) {
+                bool known = false;
+                for (size_t b = 0; b < bones; ++b) known = known || pb.bones[b].name == s.bone;
+                if (known) continue;
+                if (pb.bones.size() <= bones) pb.bones.emplace_back();
+                BodyBone& b = pb.bones[bones++];
+                b.name = s.bone;  // reuses the string's storage
+                b.parent = -1;
+                b.rest = glm::mat4(1.0f);
+                b.slot = static_cast<uint16_t>(addSlot(m, {0, 0, 0, 0}));
+            }
+            pb.bones.resize(bones);
+            pb.found.assign(bones, false);
+            openBodies_.push_back(index);
+            bone = -1;
+            r = glm::mat4(1.0f);
+        } else if (auto* trail = dynamic_cast<const engine::TrailRenderer*>(comp)) {
+            trailPlaces_.push_back({const_cast<engine::TrailRenderer*>(trail), m});
+        }
+    }
+    for (const engine::GameObject* child : o.children()) collect(*child, m, r, bone);
+    poses_.resize(poseScope);
+    // Bodies entered here are complete: hand them to the root's batch.
+    while (openBodies_.size() > bodyScope) {
+        const PendingBody& body = bodyPool_[openBodies_.back()];
+        current_.push_back({body.body, -1, Vec3(static_cast<float>(body.body->shapes.size())), {}, body.body->blendRadius, 0, true});
+        for (const BodyBone& b : body.bones) currentRests_.push_back(b.rest);
+        rootBodies_.push_back(openBodies_.back());
+        openBodies_.pop_back();
+    }
 }
 
-void SceneRenderer::drawItem(const Item& item, const glm::mat4& viewProj, bool shadow) {
-    const GpuMesh& gpu = meshFor(item.mesh->primitive, item.mesh->size);
-    const engine::Color& c = item.mesh->color;
-    glm::mat4 model = shadow ? planarShadow() * item.model : item.model;
-    glm::mat4 mvp = viewProj * model;
-    glUniformMatrix4fv(uMvp_, 1, GL_FALSE, glm::value_ptr(mvp));
-    if (!shadow) {
-        glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(item.model)));
-        glUniformMatrix3fv(uNormalMat_, 1, GL_FALSE, glm::value_ptr(normalMat));
-        glUniform4f(uColor_, c.r, c.g, c.b, c.a);
-        glUniform3f(uEmission_, item.mesh->emission.r, item.mesh->emission.g, item.mesh->emission.b);
+void SceneRenderer::upload(GLuint& vao, GLuint& vbo, GLuint& ibo, const BatchMesh& mesh) {
+    if (!vao) {
+        glGenVertexArrays(1, &vao);
+        glGenBuffers(1, &vbo);
+        glGenBuffers(1, &ibo);
     }
-    glBindVertexArray(gpu.vao);
-    glDrawElements(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_SHORT, nullptr);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(BatchVertex)), mesh.vertices.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)), mesh.indices.data(),
+                 GL_STATIC_DRAW);
+    const GLsizei stride = sizeof(BatchVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(BatchVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(BatchVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(BatchVertex, color)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribIPointer(3, 4, GL_UNSIGNED_SHORT, stride, reinterpret_cast<void*>(offsetof(BatchVertex, slots)));
+    glEnableVertexAttribArray(4);
+    glVertexAttribPointer(4, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(BatchVertex, weights)));
+    glBindVertexArray(0);
+}
+
+void SceneRenderer::bake(Batch& batch) {
+    // Casters first, so the shadow pass draws a prefix of the same indices.
+    scratch_.clear();
+    const int base = batch.slotBase;
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool casters = pass == 0;
+        for (const PendingMesh& pm : pendingMeshes_)
+            if (pm.mesh->castShadows == casters && pm.slot - base < kMaxBatchSlots)
+                appendPrimitive(scratch_, *pm.mesh, static_cast<uint16_t>(pm.slot - base));
+        if (casters)
+            for (size_t index : rootBodies_) {
+                PendingBody& body = bodyPool_[index];
+                for (BodyBone& b : body.bones) b.slot = static_cast<uint16_t>(b.slot - base);
+                int skipped = appendBody(scratch_, *body.body, body.bones);
+                for (BodyBone& b : body.bones) b.slot = static_cast<uint16_t>(b.slot + base);
+                if (skipped > 0)
+                    engine::logError(body.body->gameObject().path() + ": " + std::to_string(skipped) +
+                                     " body shapes name no bone of the body, or have fewer than two profile points");
+            }
+        if (casters) batch.casterIndices = static_cast<GLsizei>(scratch_.indices.size());
+    }
+    batch.allIndices = static_cast<GLsizei>(scratch_.indices.size());
+    upload(batch.vao, batch.vbo, batch.ibo, scratch_);
+}
+
+void SceneRenderer::finishChunk() {
+    for (const PendingMesh& pm : pendingMeshes_) {
+        const engine::MeshRenderer& m = *pm.mesh;
+        current_.push_back({&m, static_cast<int>(m.primitive), m.size, m.color, m.metallic, m.bevel, m.castShadows});
+    }
+    if (!current_.empty()) {
+        Batch& batch = batches_[{chunkRoot_, chunk_}];
+        batch.lastFrame = frame_;
+        const bool changed = batch.baked != current_ || batch.bakedRests != currentRests_;
+        batch.slotBase = chunkBase_;
+        if (changed) {
+            bake(batch);
+            batch.baked = current_;
+            batch.bakedRests = currentRests_;
+        }
+        drawn_.push_back(&batch);
+    }
+    current_.clear();
+    currentRests_.clear();
+    pendingMeshes_.clear();
+    rootBodies_.clear();
+}
+
+const SceneRenderer::GpuMesh& SceneRenderer::transparentMesh(const engine::MeshRenderer& mesh) {
+    uint32_t rgb = static_cast<uint32_t>(mesh.color.r * 255) << 16 | static_cast<uint32_t>(mesh.color.g * 255) << 8 |
+                   static_cast<uint32_t>(mesh.color.b * 255);
+    auto key = std::make_tuple(static_cast<int>(mesh.primitive), mesh.size.x, mesh.size.y, mesh.size.z, rgb, mesh.metallic + 10 * mesh.bevel);
+    auto it = transparentMeshes_.find(key);
+    if (it != transparentMeshes_.end()) return it->second;
+    scratch_.clear();
+    appendPrimitive(scratch_, mesh, 0);
+    GpuMesh g;
+    upload(g.vao, g.vbo, g.ibo, scratch_);
+    g.indexCount = static_cast<GLsizei>(scratch_.indices.size());
+    return transparentMeshes_.emplace(key, g).first->second;
+}
+
+void SceneRenderer::countDraw(GLsizei indices) {
     ++drawCalls_;
+    triangles_ += indices / 3;
 }
 
 void SceneRenderer::draw(engine::World& world, int width, int height, FrameStats& stats) {
     drawCalls_ = 0;
-    glViewport(0, 0, width, height);
+    triangles_ = 0;
+    meshes_ = 0;
+    ++frame_;
+    width = std::max(width, 1);
+    height = std::max(height, 1);
     engine::Camera* camera = activeCamera(world, cameras_);
     engine::Color bg = camera ? camera->backgroundColor : engine::Color{0.08f, 0.08f, 0.1f, 1};
-    if (camera) {  // the sky takes the grade's saturation too
-        float grey = 0.299f * bg.r + 0.587f * bg.g + 0.114f * bg.b, k = std::clamp(camera->gradeSaturation, 0.0f, 2.0f);
-        bg = {grey + (bg.r - grey) * k, grey + (bg.g - grey) * k, grey + (bg.b - grey) * k, 1};
-    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
     glClearColor(bg.r, bg.g, bg.b, 1);
-    glClearStencil(0);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     if (!camera) return;
+    const float saturation = std::clamp(camera->gradeSaturation, 0.0f, 2.0f), vignette = std::clamp(camera->gradeVignette, 0.0f, 1.0f);
+    const bool graded = saturation != 1.0f || vignette != 0.0f;
 
-    float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
+    float aspect = static_cast<float>(width) / static_cast<float>(height);
     const engine::GameObject& eye = camera->gameObject();
     glm::mat4 view = glm::inverse(localMatrix(eye.position(), eye.rotation(), Vec3(1)));
     float nearClip = std::max(camera->nearClip, 1e-4f), farClip = std::max(camera->farClip, nearClip * 2);
@@ -212,83 +382,254 @@ void SceneRenderer::draw(engine::World& world, int width, int height, FrameStats
         projection = glm::perspectiveLH_NO(glm::radians(camera->fieldOfView), aspect, nearClip, farClip);
     }
     glm::mat4 viewProj = projection * view;
+    const Vec3 eyePos = eye.position();
 
-    opaque_.clear();
+    // Gather: one batch per root, every mesh renderer and bone a slot.
+    slotCount_ = 0;
+    drawn_.clear();
     transparent_.clear();
+    trailPlaces_.clear();
     poses_.clear();
-    for (const engine::GameObject* root : world.roots()) collect(*root, glm::mat4(1.0f));
-
-    glUseProgram(program_);
-    glUniform3f(uLightDir_, kLightDir.x, kLightDir.y, kLightDir.z);
-    glUniform1f(uUnlit_, 0);
-    glUniform3f(uGrade_, std::clamp(camera->gradeSaturation, 0.0f, 2.0f), std::clamp(camera->gradeVignette, 0.0f, 1.0f), 0);
-    glUniform2f(uViewport_, static_cast<float>(std::max(width, 1)), static_cast<float>(std::max(height, 1)));
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    // Meshes are wound counter-clockwise about their outward normals; with +z into the screen
-    // that shows as clockwise.
-    glFrontFace(GL_CW);
-    glDisable(GL_BLEND);
-    for (const Item& item : opaque_) drawItem(item, viewProj, false);
-
-    // Shadows: each caster flattened onto the ground, darkened once per pixel (the stencil
-    // keeps overlapping shadows from stacking).
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);  // flattening mirrors some faces
-    if (hasStencil_) {
-        glEnable(GL_STENCIL_TEST);
-        glStencilFunc(GL_EQUAL, 0, 0xFF);
-        glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+    openBodies_.clear();
+    bodyPoolUsed_ = 0;
+    for (const engine::GameObject* root : world.roots()) {
+        chunkRoot_ = root;
+        chunk_ = 0;
+        chunkBase_ = alignedSlot();
+        collect(*root, glm::mat4(1.0f), glm::mat4(1.0f), -1);
+        finishChunk();
     }
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(-1, -1);
-    glUniform1f(uUnlit_, 1);
-    glUniform4f(uColor_, 0, 0, 0, kShadowAlpha);
-    for (const Item& item : opaque_)
-        if (item.mesh->castShadows) drawItem(item, viewProj, true);
-    for (const Item& item : transparent_)
-        if (item.mesh->castShadows) drawItem(item, viewProj, true);
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    glDisable(GL_STENCIL_TEST);
-
-    // See-through meshes, far to near, lit but not writing depth.
-    glEnable(GL_CULL_FACE);
-    glUniform1f(uUnlit_, 0);
-    Vec3 eyePos = eye.position();
-    std::sort(transparent_.begin(), transparent_.end(), [&](const Item& a, const Item& b) {
-        return glm::distance(Vec3(a.model[3]), eyePos) > glm::distance(Vec3(b.model[3]), eyePos);
-    });
-    for (const Item& item : transparent_) drawItem(item, viewProj, false);
-
-    // Particles: small unlit cubes fading out over their lifetime.
-    particleSystems_.clear();
-    world.findAll<engine::ParticleSystem>(particleSystems_);
-    glUniform1f(uUnlit_, 1);
-    const GpuMesh& cube = meshFor(engine::MeshPrimitive::Box, Vec3(1));
-    glBindVertexArray(cube.vao);
-    for (const engine::ParticleSystem* ps : particleSystems_) {
-        if (!ps->enabled) continue;
-        for (const auto& p : ps->particles()) {
-            float life = ps->lifetime > 0 ? 1.0f - p.age / ps->lifetime : 1.0f;
-            glm::mat4 model = glm::scale(glm::translate(glm::mat4(1.0f), p.position), Vec3(ps->size));
-            glm::mat4 mvp = viewProj * model;
-            glUniformMatrix4fv(uMvp_, 1, GL_FALSE, glm::value_ptr(mvp));
-            glUniform4f(uColor_, ps->color.r, ps->color.g, ps->color.b, ps->color.a * std::clamp(life, 0.0f, 1.0f));
-            glDrawElements(GL_TRIANGLES, cube.indexCount, GL_UNSIGNED_SHORT, nullptr);
-            ++drawCalls_;
+    // See-through meshes are drawn one by one: each gets a copy of its slot where a binding may start.
+    for (Transparent& t : transparent_) {
+        const int from = t.slot;
+        t.slot = alignedSlot();
+        addSlot(glm::mat4(1.0f), {0, 0, 0, 0});
+        std::copy_n(slotData_.data() + static_cast<size_t>(from) * kSlotFloats, kSlotFloats,
+                    slotData_.data() + static_cast<size_t>(t.slot) * kSlotFloats);
+    }
+    // Batches of roots gone for a while give their buffers back.
+    for (auto it = batches_.begin(); it != batches_.end();) {
+        if (frame_ - it->second.lastFrame > 120) {
+            glDeleteVertexArrays(1, &it->second.vao);
+            glDeleteBuffers(1, &it->second.vbo);
+            glDeleteBuffers(1, &it->second.ibo);
+            it = batches_.erase(it);
+        } else {
+            ++it;
         }
     }
 
-    glBindVertexArray(0);
+    // The frame's slots, in one upload, padded so that every batch's binding range fits.
+    {
+        const size_t bytes = (static_cast<size_t>(slotCount_) + kMaxBatchSlots) * kSlotFloats * sizeof(float);
+        if (slotData_.size() * sizeof(float) < bytes) slotData_.resize(bytes / sizeof(float));
+        glBindBuffer(GL_UNIFORM_BUFFER, slotBuffer_);
+        if (bytes > slotBufferBytes_) {
+            slotBufferBytes_ = std::max(bytes, slotBufferBytes_ * 2);
+            glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(slotBufferBytes_), nullptr, GL_DYNAMIC_DRAW);
+        }
+        glBufferSubData(GL_UNIFORM_BUFFER, 0, static_cast<GLsizeiptr>(bytes), slotData_.data());
+    }
+
+    // The light's view: an orthographic box round the part of the camera's view nearest to it.
+    Vec3 centre = eyePos + glm::normalize(Vec3(glm::inverse(view) * glm::vec4(0, 0, 1, 0))) * (kShadowDistance * 0.5f);
+    float radius = kShadowDistance * 0.75f;
+    if (camera->orthographic) {
+        centre = eyePos + glm::normalize(Vec3(glm::inverse(view) * glm::vec4(0, 0, 1, 0))) * 8.0f;
+        radius = camera->orthographicSize * std::max(aspect, 1.0f) * 1.2f;
+    }
+    // Snap the centre to the map's texels so shadow edges hold still as the camera moves.
+    glm::mat4 lightView = glm::lookAtLH(Vec3(0), kLightDir, std::fabs(kLightDir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0));
+    Vec3 lc = Vec3(lightView * glm::vec4(centre, 1));
+    const float texel = 2 * radius / kShadowSize;
+    lc.x = std::floor(lc.x / texel) * texel;
+    lc.y = std::floor(lc.y / texel) * texel;
+    glm::mat4 lightProj = glm::orthoLH_NO(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius, lc.z - 40.0f, lc.z + radius);
+    glm::mat4 lightViewProj = lightProj * lightView;
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_BLEND);
+    // Meshes are wound counter-clockwise about their outward normals; with +z into the screen
+    // that shows as clockwise.
+    glFrontFace(GL_CW);
+    glEnable(GL_CULL_FACE);
+
+    // Shadow pass: depth from the light, casters only.
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, kShadowSize, kShadowSize);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glUseProgram(depthProgram_);
+    glUniformMatrix4fv(uDepthViewProj_, 1, GL_FALSE, glm::value_ptr(lightViewProj));
+    glCullFace(GL_BACK);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    for (const Batch* batch : drawn_) {
+        if (batch->casterIndices == 0) continue;
+        bindSlots(batch->slotBase);
+        glBindVertexArray(batch->vao);
+        glDrawElements(GL_TRIANGLES, batch->casterIndices, GL_UNSIGNED_INT, nullptr);
+        countDraw(batch->casterIndices);
+    }
+    for (const Transparent& t : transparent_) {
+        if (!t.mesh->castShadows) continue;
+        const GpuMesh& g = transparentMesh(*t.mesh);
+        bindSlots(t.slot);
+        glBindVertexArray(g.vao);
+        glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
+        countDraw(g.indexCount);
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+
+    // Main pass, into the window's (multisampled) framebuffer. A graded picture first gets its
+    // sky drawn, so the grade reaches it too.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    if (graded) {
+        glDisable(GL_DEPTH_TEST);
+        glUseProgram(skyProgram_);
+        glUniform3f(uSkyColor_, bg.r, bg.g, bg.b);
+        glUniform4f(uSkyGrade_, saturation, vignette, static_cast<float>(width), static_cast<float>(height));
+        glBindVertexArray(emptyVao_);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        countDraw(3);
+        glEnable(GL_DEPTH_TEST);
+    }
+    glUseProgram(sceneProgram_);
+    glUniform4f(u_.grade, saturation, vignette, static_cast<float>(width), static_cast<float>(height));
+    glUniformMatrix4fv(u_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniformMatrix4fv(u_.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
+    glUniform3f(u_.eye, eyePos.x, eyePos.y, eyePos.z);
+    glUniform3f(u_.lightDir, kLightDir.x, kLightDir.y, kLightDir.z);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowDepth_);
+    glActiveTexture(GL_TEXTURE0);
+    glUniform1i(u_.shadow, 1);
+    glUniform1f(u_.shadowOn, 1);
+    Vec3 fog = toLinear(bg);
+    glUniform3f(u_.fogColor, fog.x, fog.y, fog.z);
+    glUniform1f(u_.fogDensity, camera->orthographic ? 0.0f : kFogDensity);
+    glUniform1f(u_.alpha, 1);
+    for (const Batch* batch : drawn_) {
+        bindSlots(batch->slotBase);
+        glBindVertexArray(batch->vao);
+        glDrawElements(GL_TRIANGLES, batch->allIndices, GL_UNSIGNED_INT, nullptr);
+        countDraw(batch->allIndices);
+    }
+
+    // See-through meshes, far to near, lit but not writing depth.
+    for (Transparent& t : transparent_) {
+        const float* d = slotData_.data() + static_cast<size_t>(t.slot) * kSlotFloats;
+        t.distance = glm::distance(Vec3(d[3], d[7], d[11]), eyePos);
+    }
+    std::sort(transparent_.begin(), transparent_.end(), [](const Transparent& a, const Transparent& b) { return a.distance > b.distance; });
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (const Transparent& t : transparent_) {
+        const GpuMesh& g = transparentMesh(*t.mesh);
+        bindSlots(t.slot);
+        glUniform1f(u_.alpha, t.mesh->color.a);
+        glBindVertexArray(g.vao);
+        glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
+        countDraw(g.indexCount);
+    }
+
+    glUseProgram(particleProgram_);
+    glUniform4f(uParticleGrade_, saturation, vignette, static_cast<float>(width), static_cast<float>(height));
+    drawParticlesAndTrails(world, viewProj, eyePos, world.time().unscaledTime);
+
     glDepthMask(GL_TRUE);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    stats.meshes = static_cast<int>(opaque_.size() + transparent_.size());
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+
+    stats.meshes = meshes_;
+    stats.batches = static_cast<int>(drawn_.size());
     stats.drawCalls += drawCalls_;
+    stats.triangles += triangles_;
+}
+
+void SceneRenderer::drawParticlesAndTrails(engine::World& world, const glm::mat4& viewProj, Vec3 eye, float now) {
+    particleData_.clear();
+    auto vertex = [&](Vec3 p, float u, float v, const engine::Color& c, float alpha) {
+        particleData_.insert(particleData_.end(), {p.x, p.y, p.z, u, v, c.r, c.g, c.b, alpha});
+    };
+    particleSystems_.clear();
+    world.findAll<engine::ParticleSystem>(particleSystems_);
+    int alphaVertices = 0;
+    // Alpha-blended first (dust), additive after (sparks, trails): two draws.
+    for (int additive = 0; additive < 2; ++additive) {
+        for (const engine::ParticleSystem* ps : particleSystems_) {
+            if (!ps->enabled || ps->additive != (additive == 1) || !ps->gameObject().activeInHierarchy()) continue;
+            for (const auto& p : ps->particles()) {
+                float life = ps->lifetime > 0 ? std::clamp(1.0f - p.age / ps->lifetime, 0.0f, 1.0f) : 1.0f;
+                float size = ps->size * (1.0f + ps->growth * (1.0f - life)) * 0.5f;
+                Vec3 toEye = glm::normalize(eye - p.position);
+                Vec3 right = glm::normalize(glm::cross(Vec3(0, 1, 0), toEye));
+                if (!std::isfinite(right.x)) right = Vec3(1, 0, 0);
+                Vec3 up = glm::cross(toEye, right);
+                // Sparks stretch along their flight, so they read as streaks.
+                if (additive) {
+                    Vec3 along = p.velocity - toEye * glm::dot(p.velocity, toEye);
+                    float speed = glm::length(along);
+                    if (speed > 1e-3f) {
+                        up = along / speed * (1.0f + std::min(speed * 0.08f, 2.0f));
+                        right = glm::normalize(glm::cross(up, toEye));
+                    }
+                }
+                Vec3 a = p.position - right * size - up * size, b = p.position + right * size - up * size,
+                     c = p.position + right * size + up * size, d = p.position - right * size + up * size;
+                float alpha = ps->color.a * life;
+                vertex(a, -1, -1, ps->color, alpha), vertex(b, 1, -1, ps->color, alpha), vertex(c, 1, 1, ps->color, alpha);
+                vertex(a, -1, -1, ps->color, alpha), vertex(c, 1, 1, ps->color, alpha), vertex(d, -1, 1, ps->color, alpha);
+            }
+        }
+        if (additive == 1) {
+            // Blade trails: a band between the edge's places over the last moments.
+            for (auto& [trail, m] : trailPlaces_) {
+                Vec3 base = Vec3(m * glm::vec4(0, 0, trail->start, 1)), tip = Vec3(m * glm::vec4(0, 0, trail->start + trail->length, 1));
+                trail->addSample(base, tip, now);
+                const engine::TrailRenderer::Sample* previous = nullptr;
+                trail->forEachLive(now, [&](const engine::TrailRenderer::Sample& s) {
+                    if (previous) {
+                        float a0 = trail->color.a * (1.0f - (now - previous->time) / trail->duration);
+                        float a1 = trail->color.a * (1.0f - (now - s.time) / trail->duration);
+                        Vec3 mid0 = (previous->base + previous->tip) * 0.5f, mid1 = (s.base + s.tip) * 0.5f;
+                        // Each segment is two strips, edge to middle to edge, fading toward both edges.
+                        vertex(previous->base, 0, -1, trail->color, a0), vertex(mid0, 0, 0, trail->color, a0), vertex(s.base, 0, -1, trail->color, a1);
+                        vertex(s.base, 0, -1, trail->color, a1), vertex(mid0, 0, 0, trail->color, a0), vertex(mid1, 0, 0, trail->color, a1);
+                        vertex(mid0, 0, 0, trail->color, a0), vertex(previous->tip, 0, 1, trail->color, a0), vertex(mid1, 0, 0, trail->color, a1);
+                        vertex(mid1, 0, 0, trail->color, a1), vertex(previous->tip, 0, 1, trail->color, a0), vertex(s.tip, 0, 1, trail->color, a1);
+                    }
+                    previous = &s;
+                });
+            }
+        } else {
+            alphaVertices = static_cast<int>(particleData_.size() / kParticleFloats);
+        }
+    }
+    const int total = static_cast<int>(particleData_.size() / kParticleFloats);
+    if (total == 0) return;
+    glUniformMatrix4fv(uParticleViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glBindVertexArray(particleVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleData_.size() * sizeof(float)), particleData_.data(), GL_STREAM_DRAW);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    if (alphaVertices > 0) {
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDrawArrays(GL_TRIANGLES, 0, alphaVertices);
+        countDraw(alphaVertices);
+    }
+    if (total > alphaVertices) {
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+        glDrawArrays(GL_TRIANGLES, alphaVertices, total - alphaVertices);
+        countDraw(total - alphaVertices);
+    }
+    glEnable(GL_CULL_FACE);
 }
 
 }  // namespace sdl

@@ -1,25 +1,37 @@
 #pragma once
-// Draws the 3D scene from the active camera: every MeshRenderer at its object's world transform
-// (with the animators' poses on their parts), lit by one directional light and an ambient term,
-// planar shadows on the ground plane y = 0, and the particles of particle systems.
+// Draws the 3D scene from the active camera. Every root object's tree is one batch: its meshes
+// (primitives and skinned bodies) baked once into one vertex buffer, each vertex riding on slots
+// (a mesh renderer's place or a bone, posed by the animators) whose transforms go to the GPU in
+// one texture per frame, so a whole fighter or the whole arena is one draw call. Light: sky and
+// ground ambient, a warm key light with a soft shadow map, rim light, specular for metal, light
+// fog, a filmic tone map in linear colour, the camera's grade (saturation, vignette); into the
+// window's framebuffer, 4x multisampled where the backend got one. See-through meshes, particles
+// and blade trails come after, blended.
 #include <epoxy/gl.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
+#include "backend/sdl/batch_mesh.h"
 #include "backend/sdl/pose.h"
 #include "platform/camera.h"
 #include "platform/mesh.h"
 #include "platform/particles.h"
+#include "platform/skinned_body.h"
+#include "platform/trail.h"
 #include "platform/world.h"
 
 namespace sdl {
 
 struct FrameStats {
     int drawCalls = 0;
+    int triangles = 0;  // submitted in every pass (shadow map included)
     int meshes = 0;     // mesh renderers drawn
+    int batches = 0;    // scene draws that carry baked meshes
     int uiQuads = 0;    // images and glyphs drawn
 };
 
@@ -30,35 +42,115 @@ public:
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
-    /// Builds the shaders; false with the compiler's message on failure. Needs a current context.
+    /// Builds the shaders and the shadow map; false with the compiler's message on failure.
+    /// Needs a current context.
     bool init(std::string& error);
-    /// Clears to the camera's background and draws the scene into a viewport of w × h pixels.
+    /// Draws the scene into the window's framebuffer, a viewport of w × h pixels.
     void draw(engine::World& world, int width, int height, FrameStats& stats);
     /// The camera the scene is drawn from: the first enabled Camera on an active object.
     static engine::Camera* activeCamera(engine::World& world, std::vector<engine::Camera*>& scratch);
+    /// Samples per pixel of the window's framebuffer (4, or 1 where the driver has none).
+    int samples() const { return samples_; }
 
 private:
+    // What a batch was baked from, compared every frame: a change rebakes the batch.
+    struct BakedItem {
+        const void* source;
+        int primitive;
+        engine::Vec3 size;
+        engine::Color color;
+        float metallic, bevel;
+        bool castShadows;
+        friend bool operator==(const BakedItem&, const BakedItem&) = default;
+    };
+    struct Batch {
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        GLsizei casterIndices = 0, allIndices = 0;
+        std::vector<BakedItem> baked;
+        std::vector<glm::mat4> bakedRests;  // the bones' rest placements the bodies were built on
+        int slotBase = 0;  // this frame's first slot (aligned for the uniform block's binding)
+        uint64_t lastFrame = 0;
+    };
+    // Per-frame gathering of one root's tree.
+    struct PendingMesh {
+        const engine::MeshRenderer* mesh;
+        int slot;
+    };
+    struct PendingBody {
+        const engine::SkinnedBody* body;
+        std::vector<BodyBone> bones;
+        std::vector<bool> found;
+    };
+    struct Transparent {
+        const engine::MeshRenderer* mesh;
+        int slot;
+        float distance;
+    };
     struct GpuMesh {
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei indexCount = 0;
     };
-    struct Item {  // one mesh renderer to draw this frame
-        const engine::MeshRenderer* mesh;
-        glm::mat4 model;
-    };
-    const GpuMesh& meshFor(engine::MeshPrimitive primitive, engine::Vec3 size);
-    void collect(const engine::GameObject& o, const glm::mat4& parent);
-    void drawItem(const Item& item, const glm::mat4& viewProj, bool shadow);
 
-    GLuint program_ = 0;
-    GLint uMvp_ = -1, uNormalMat_ = -1, uColor_ = -1, uLightDir_ = -1, uUnlit_ = -1, uEmission_ = -1, uGrade_ = -1, uViewport_ = -1;
-    std::map<std::tuple<int, float, float, float>, GpuMesh> meshes_;
-    std::vector<Item> opaque_, transparent_;
+    void collect(const engine::GameObject& o, const glm::mat4& parent, const glm::mat4& rest, int bone);
+    int addSlot(const glm::mat4& model, const engine::Color& emission);
+    void finishChunk();
+    void bake(Batch& batch);
+    void upload(GLuint& vao, GLuint& vbo, GLuint& ibo, const BatchMesh& mesh);
+    const GpuMesh& transparentMesh(const engine::MeshRenderer& mesh);
+    void drawParticlesAndTrails(engine::World& world, const glm::mat4& viewProj, engine::Vec3 eye, float now);
+    void countDraw(GLsizei indices);
+
+    GLuint sceneProgram_ = 0, depthProgram_ = 0, particleProgram_ = 0, skyProgram_ = 0;
+    struct {
+        GLint viewProj, eye, lightDir, lightViewProj, shadow, shadowOn, fogColor, fogDensity, alpha, grade;
+    } u_{};
+    GLint uDepthViewProj_ = -1;
+    GLint uParticleViewProj_ = -1, uParticleGrade_ = -1;
+    GLint uSkyColor_ = -1, uSkyGrade_ = -1;
+
+    // The frame's slots: 16 floats each, uploaded once as a uniform buffer; a batch binds the
+    // range from its first slot. A batch holds at most kMaxBatchSlots slots; bigger trees are
+    // split into several batches.
+    static constexpr int kMaxBatchSlots = 256;
+    GLuint slotBuffer_ = 0;
+    size_t slotBufferBytes_ = 0;
+    int slotAlign_ = 1;  // slots per GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT
+    std::vector<float> slotData_;
+    int slotCount_ = 0;
+    int alignedSlot();  // starts a slot range where a binding may begin
+    void bindSlots(int firstSlot);
+    // The root being gathered, the batch of it being filled and that batch's first slot.
+    const engine::GameObject* chunkRoot_ = nullptr;
+    int chunk_ = 0, chunkBase_ = 0;
+
+    GLuint shadowFbo_ = 0, shadowDepth_ = 0;
+    int samples_ = 1;
+    GLuint emptyVao_ = 0;
+
+    std::map<std::pair<const engine::GameObject*, int>, Batch> batches_;  // by root and part of it
+    std::vector<Batch*> drawn_;  // this frame's batches
+    std::vector<PendingMesh> pendingMeshes_;
+    // Bodies live in a pool reused every frame (no allocation in steady frames).
+    std::vector<PendingBody> bodyPool_;
+    size_t bodyPoolUsed_ = 0;
+    std::vector<size_t> openBodies_;  // being gathered, innermost last
+    std::vector<size_t> rootBodies_;  // gathered, for the root's batch
+    std::vector<BakedItem> current_;
+    std::vector<glm::mat4> currentRests_;
+    std::vector<Transparent> transparent_;
+    std::map<std::tuple<int, float, float, float, uint32_t, float>, GpuMesh> transparentMeshes_;
+    BatchMesh scratch_;
+    uint64_t frame_ = 0;
+
+    GLuint particleVao_ = 0, particleVbo_ = 0;
+    std::vector<float> particleData_;
+
     std::vector<PartPose> poses_;  // poses of the animators enclosing the object being visited
     std::vector<engine::Camera*> cameras_;
     std::vector<engine::ParticleSystem*> particleSystems_;
-    bool hasStencil_ = false;
-    int drawCalls_ = 0;
+    std::vector<engine::TrailRenderer*> trails_;
+    std::vector<std::pair<engine::TrailRenderer*, glm::mat4>> trailPlaces_;
+    int drawCalls_ = 0, triangles_ = 0, meshes_ = 0;
 };
 
 }  // namespace sdl

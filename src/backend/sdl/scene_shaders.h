@@ -1,0 +1,194 @@
+#pragma once
+// The scene renderer's shaders, written once in the common subset of GLSL 3.30 and GLSL ES 3.00
+// (gl_util adds the version line). Colours arrive in sRGB and are lit in linear light (gamma 2:
+// a square on the way in, a square root on the way out, cheap on software renderers).
+namespace sdl::shaders {
+
+// Slots: four vec4s each in a uniform block bound at the batch's first slot: three rows of the
+// model matrix, then the emission colour. Normals turn with the model matrix's 3 × 3 and are
+// renormalised (object scales are uniform; shapes' sizes are in their vertices).
+#define SD_SLOT_FETCH                                                                         \
+    "layout(std140) uniform Slots { vec4 uSlotRows[1024]; };\n"                              \
+    "vec3 slotPoint(int s, vec4 p) { return vec3(dot(uSlotRows[s * 4], p), dot(uSlotRows[s * 4 + 1], p), dot(uSlotRows[s * 4 + 2], p)); }\n" \
+    "vec3 slotNormal(int s, vec3 n) { return vec3(dot(uSlotRows[s * 4].xyz, n), dot(uSlotRows[s * 4 + 1].xyz, n), dot(uSlotRows[s * 4 + 2].xyz, n)); }\n"
+
+// The camera's grade: saturation (1 as is, 0 grey) and a vignette darkening the corners.
+#define SD_GRADE                                                                     \
+    "uniform vec4 uGrade;  // saturation, vignette, viewport width and height\n"   \
+    "vec3 graded(vec3 c) {\n"                                                        \
+    "    float grey = dot(c, vec3(0.299, 0.587, 0.114));\n"                          \
+    "    c = mix(vec3(grey), c, uGrade.x);\n"                                        \
+    "    vec2 p = gl_FragCoord.xy / uGrade.zw - 0.5;\n"                              \
+    "    return c * (1.0 - uGrade.y * smoothstep(0.2, 0.75, length(p)));\n"          \
+    "}\n"
+
+inline const char* kSceneVertex =
+    "layout(location = 0) in vec3 aPosition;\n"
+    "layout(location = 1) in vec3 aNormal;\n"
+    "layout(location = 2) in vec4 aColor;\n"
+    "layout(location = 3) in uvec4 aSlots;\n"
+    "layout(location = 4) in vec4 aWeights;\n"
+    "uniform mat4 uViewProj;\n"
+    "uniform mat4 uLightViewProj;\n"
+    SD_SLOT_FETCH
+    R"(
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+out vec3 vEmission;
+out vec4 vShadow;
+void main() {
+    // Linear blend skinning over up to four slots; rigid meshes ride on one with weight 1.
+    vec4 p = vec4(aPosition, 1.0);
+    int s0 = int(aSlots.x);
+    vec3 world = aWeights.x * slotPoint(s0, p), normal = aWeights.x * slotNormal(s0, aNormal);
+    if (aWeights.y > 0.0) {
+        int s1 = int(aSlots.y), s2 = int(aSlots.z), s3 = int(aSlots.w);
+        world += aWeights.y * slotPoint(s1, p) + aWeights.z * slotPoint(s2, p) + aWeights.w * slotPoint(s3, p);
+        normal += aWeights.y * slotNormal(s1, aNormal) + aWeights.z * slotNormal(s2, aNormal) + aWeights.w * slotNormal(s3, aNormal);
+    }
+    vWorld = world;
+    vNormal = normal;
+    vColor = vec4(aColor.rgb * aColor.rgb, aColor.a);  // sRGB to linear, near enough (gamma 2)
+    vEmission = uSlotRows[s0 * 4 + 3].rgb;
+    vShadow = uLightViewProj * vec4(world, 1.0);
+    gl_Position = uViewProj * vec4(world, 1.0);
+}
+)";
+
+inline const char* kSceneFragment = SD_GRADE R"(
+precision highp float;
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vColor;
+in vec3 vEmission;
+in vec4 vShadow;
+uniform vec3 uEye;
+uniform vec3 uLightDir;  // the direction the light travels, normalized
+uniform highp sampler2DShadow uShadow;
+uniform float uShadowOn;
+uniform vec3 uFogColor;  // linear
+uniform float uFogDensity;
+uniform float uAlpha;
+out vec4 fragColor;
+
+const vec3 kSky = vec3(0.20, 0.24, 0.32);
+const vec3 kGround = vec3(0.13, 0.10, 0.07);
+const vec3 kKey = vec3(2.35, 2.05, 1.62);  // warm sun
+const vec3 kRim = vec3(0.55, 0.62, 0.78);  // cool back light
+
+float shadowAt(vec3 n, vec3 l) {
+    if (uShadowOn < 0.5) return 1.0;
+    vec3 c = vShadow.xyz / vShadow.w * 0.5 + 0.5;
+    if (c.x <= 0.0 || c.x >= 1.0 || c.y <= 0.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
+    // A slope-scaled bias, and four bilinear comparisons (16 texels): a soft edge.
+    float bias = 0.0008 + 0.002 * (1.0 - max(dot(n, l), 0.0));
+    vec2 texel = vec2(1.0) / vec2(textureSize(uShadow, 0));
+    float lit = 0.0;
+    lit += texture(uShadow, vec3(c.xy + vec2(-0.75, -0.75) * texel * 1.5, c.z - bias));
+    lit += texture(uShadow, vec3(c.xy + vec2(0.75, -0.75) * texel * 1.5, c.z - bias));
+    lit += texture(uShadow, vec3(c.xy + vec2(-0.75, 0.75) * texel * 1.5, c.z - bias));
+    lit += texture(uShadow, vec3(c.xy + vec2(0.75, 0.75) * texel * 1.5, c.z - bias));
+    return lit * 0.25;
+}
+
+// A filmic curve on luminance, keeping hue: mid tones pass nearly as they are, highlights roll off.
+vec3 toneMap(vec3 c) {
+    float l = dot(c, vec3(0.2126, 0.7152, 0.0722));
+    float x = l * 0.75;
+    float m = (x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14);
+    return c * (m / max(l, 1e-4));
+}
+
+void main() {
+    vec3 albedo = vColor.rgb;
+    float metal = vColor.a;
+    vec3 n = normalize(vNormal);
+    vec3 v = normalize(uEye - vWorld);
+    vec3 l = -uLightDir;
+    float shadow = shadowAt(n, l);
+    float diffuse = max(dot(n, l), 0.0) * shadow;
+    vec3 ambient = mix(kGround, kSky, n.y * 0.5 + 0.5);
+    // Metal reflects more and sharper, tinted by its own colour; cloth and skin barely shine.
+    vec3 h = normalize(l + v);
+    float gloss = mix(20.0, 90.0, metal);
+    float spec = pow(max(dot(n, h), 0.0), gloss) * mix(0.04, 1.6, metal) * shadow;
+    vec3 specColor = mix(vec3(1.0), albedo * 1.6 + 0.15, metal);
+    float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * (0.35 + 0.65 * max(n.y, 0.0));
+    vec3 diffuseLight = ambient * (1.0 + metal * 1.4) + kKey * diffuse * (1.0 - 0.55 * metal);
+    vec3 c = albedo * diffuseLight + specColor * kKey * spec + kRim * rim * (0.25 + 0.75 * metal) * 0.5;
+    c = toneMap(c) + vEmission;
+    float fog = 1.0 - exp(-uFogDensity * max(length(uEye - vWorld) - 6.0, 0.0));
+    c = mix(c, uFogColor, clamp(fog, 0.0, 0.6));
+    fragColor = vec4(graded(sqrt(max(c, vec3(0.0)))), uAlpha);  // back to sRGB (gamma 2)
+}
+)";
+
+inline const char* kDepthVertex =
+    "layout(location = 0) in vec3 aPosition;\n"
+    "layout(location = 3) in uvec4 aSlots;\n"
+    "layout(location = 4) in vec4 aWeights;\n"
+    "uniform mat4 uViewProj;\n"
+    SD_SLOT_FETCH
+    R"(
+void main() {
+    vec4 p = vec4(aPosition, 1.0);
+    vec3 world = aWeights.x * slotPoint(int(aSlots.x), p);
+    if (aWeights.y > 0.0)
+        world += aWeights.y * slotPoint(int(aSlots.y), p) + aWeights.z * slotPoint(int(aSlots.z), p) +
+                 aWeights.w * slotPoint(int(aSlots.w), p);
+    gl_Position = uViewProj * vec4(world, 1.0);
+}
+)";
+
+inline const char* kDepthFragment = R"(
+out vec4 fragColor;
+void main() { fragColor = vec4(1.0); }
+)";
+
+// Particles and trails: camera-facing quads and ribbons built on the CPU, in sRGB, blended
+// (alpha, or additive for glowing sparks). uv: a particle's corner in -1..1, so it fades
+// round; a ribbon's (0, across) so it fades toward its edges.
+inline const char* kParticleVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = uViewProj * vec4(aPosition, 1.0);
+}
+)";
+
+inline const char* kParticleFragment = SD_GRADE R"(
+in vec2 vUv;
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+    float r = length(vUv);
+    float a = clamp(1.0 - r, 0.0, 1.0);
+    fragColor = vec4(graded(vColor.rgb * (1.0 + 0.6 * a)), vColor.a * a * a * (3.0 - 2.0 * a));
+}
+)";
+
+// The sky of a graded picture: the background colour over the whole viewport, graded.
+inline const char* kSkyVertex = R"(
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+inline const char* kSkyFragment = SD_GRADE R"(
+uniform vec3 uColor;
+out vec4 fragColor;
+void main() { fragColor = vec4(graded(uColor), 1.0); }
+)";
+
+#undef SD_SLOT_FETCH
+#undef SD_GRADE
+
+}  // namespace sdl::shaders
