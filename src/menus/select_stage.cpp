@@ -1,5 +1,6 @@
 #include "menus/select_stage.h"
 
+#include "platform/audio.h"
 #include "platform/log.h"
 #include "progress/save_player.h"
 
@@ -41,6 +42,7 @@ void SelectStage::LoadScene(const std::string& sceneName, const std::string& sta
         if (s.stageName != stageName) continue;
         SavePlayer::SaveReward(s.moneyReward);
         if (!s.lockObject->activeSelf()) startRoutine(FadeToBlack(sceneName, stageName));
+        else world().system<engine::AudioSystem>().playInterface("Locked");
     }
 }
 

@@ -30,7 +30,7 @@ void requireNonNegative(float v, const char* key, const std::string& where, cons
 }
 
 bool isLayerKey(const std::string& k) {
-    static const char* keys[] = {"waveform", "frequency", "sweepTo", "delay", "duration", "attack", "decay", "volume", "seed"};
+    static const char* keys[] = {"waveform", "frequency", "sweepTo", "delay", "duration", "attack", "decay", "volume", "seed", "notes"};
     for (const char* x : keys)
         if (k == x) return true;
     return false;
@@ -55,9 +55,33 @@ SoundLayer parseLayer(const Json& j, const std::string& where, const std::string
                 known = true;
             }
     if (!known) fail(file, where + "\"waveform\" must be sine, square, saw or noise");
-    if (!j.contains("frequency")) fail(file, where + "needs a \"frequency\" in Hz");
-    l.frequency = number(j, "frequency", where, file);
-    if (!(l.frequency > 0)) fail(file, where + "\"frequency\" must be above 0");
+    if (j.contains("notes")) {
+        // A sequence: [start, length, frequency] or [start, length, frequency, volume] per note.
+        const Json& notes = j["notes"];
+        if (!notes.is_array() || notes.empty()) fail(file, where + "\"notes\" must be a non-empty list");
+        if (j.contains("frequency") || j.contains("sweepTo"))
+            fail(file, where + "a voice with \"notes\" takes its frequencies from them, not from \"frequency\" or \"sweepTo\"");
+        constexpr size_t kMaxNotes = 4096;
+        if (notes.size() > kMaxNotes) fail(file, where + "\"notes\" holds more than 4096 notes");
+        for (size_t i = 0; i < notes.size(); ++i) {
+            const std::string at = where + "notes[" + std::to_string(i) + "]: ";
+            const Json& n = notes[i];
+            if (!n.is_array() || n.size() < 3 || n.size() > 4)
+                fail(file, at + "a note is [start, length, frequency] or [start, length, frequency, volume]");
+            for (const Json& v : n)
+                if (!v.is_number()) fail(file, at + "a note holds numbers only");
+            SoundNote note{n[0].get<float>(), n[1].get<float>(), n[2].get<float>(), n.size() > 3 ? n[3].get<float>() : 1.0f};
+            if (!(note.start >= 0)) fail(file, at + "the start must not be negative");
+            if (!(note.length > 0)) fail(file, at + "the length must be above 0");
+            if (!(note.frequency > 0)) fail(file, at + "the frequency must be above 0");
+            if (!(note.volume >= 0)) fail(file, at + "the volume must not be negative");
+            l.notes.push_back(note);
+        }
+    } else {
+        if (!j.contains("frequency")) fail(file, where + "needs a \"frequency\" in Hz (or \"notes\")");
+        l.frequency = number(j, "frequency", where, file);
+        if (!(l.frequency > 0)) fail(file, where + "\"frequency\" must be above 0");
+    }
     if (j.contains("sweepTo")) {
         l.sweepTo = number(j, "sweepTo", where, file);
         if (!(l.sweepTo > 0)) fail(file, where + "\"sweepTo\" must be above 0");
@@ -157,6 +181,40 @@ SoundRecipe parseSoundRecipe(const Json& j, const std::string& file) {
     return r;
 }
 
+namespace {
+
+// Adds one tone of voice `l` to `mix`: `length` seconds from `start`, at `frequency` (gliding to
+// `sweepTo` when set), with the voice's envelope, scaled by `volume`.
+void renderTone(const SoundLayer& l, double start, double length, float frequency, float sweepTo, float volume,
+                int sampleRate, std::vector<float>& mix) {
+    const size_t count = mix.size();
+    {
+        size_t first = static_cast<size_t>(std::lround(start * sampleRate));
+        size_t last = std::min(count, static_cast<size_t>(std::lround((start + length) * sampleRate)));
+        double phase = 0;
+        uint32_t seed = l.seed ? l.seed : 1;
+        float held = 0;
+        long lastDraw = -1;
+        double ratio = sweepTo > 0 ? static_cast<double>(sweepTo) / frequency : 1.0;
+        for (size_t i = first; i < last; ++i) {
+            double t = static_cast<double>(i - first) / sampleRate;
+            double progress = t / length;
+            double freq = frequency * std::pow(ratio, progress);
+            if (l.waveform == Waveform::Noise && static_cast<long>(phase) != lastDraw) {
+                lastDraw = static_cast<long>(phase);
+                held = static_cast<float>(xorshift(seed) / 4294967295.0 * 2.0 - 1.0);
+            }
+            double env = 1;
+            if (l.attack > 0 && t < l.attack) env = t / l.attack;
+            if (l.decay > 0 && t > length - l.decay) env *= std::max(0.0, (length - t) / l.decay);
+            mix[i] += static_cast<float>(oscillator(l.waveform, phase, held) * env * volume);
+            phase += freq / sampleRate;
+        }
+    }
+}
+
+}  // namespace
+
 ClipData renderSoundRecipe(const SoundRecipe& recipe, int sampleRate) {
     if (sampleRate <= 0) throw std::invalid_argument("renderSoundRecipe: sample rate must be positive");
     ClipData out;
@@ -168,26 +226,14 @@ ClipData renderSoundRecipe(const SoundRecipe& recipe, int sampleRate) {
         double start = l.delay;
         double length = l.duration > 0 ? l.duration : recipe.duration - l.delay;
         if (length <= 0) continue;
-        size_t first = static_cast<size_t>(std::lround(start * sampleRate));
-        size_t last = std::min(count, static_cast<size_t>(std::lround((start + length) * sampleRate)));
-        double phase = 0;
-        uint32_t seed = l.seed ? l.seed : 1;
-        float held = 0;
-        long lastDraw = -1;
-        double ratio = l.sweepTo > 0 ? static_cast<double>(l.sweepTo) / l.frequency : 1.0;
-        for (size_t i = first; i < last; ++i) {
-            double t = static_cast<double>(i - first) / sampleRate;
-            double progress = t / length;
-            double freq = l.frequency * std::pow(ratio, progress);
-            if (l.waveform == Waveform::Noise && static_cast<long>(phase) != lastDraw) {
-                lastDraw = static_cast<long>(phase);
-                held = static_cast<float>(xorshift(seed) / 4294967295.0 * 2.0 - 1.0);
-            }
-            double env = 1;
-            if (l.attack > 0 && t < l.attack) env = t / l.attack;
-            if (l.decay > 0 && t > length - l.decay) env *= std::max(0.0, (length - t) / l.decay);
-            mix[i] += static_cast<float>(oscillator(l.waveform, phase, held) * env * l.volume);
-            phase += freq / sampleRate;
+        if (l.notes.empty()) {
+            renderTone(l, start, length, l.frequency, l.sweepTo, l.volume, sampleRate, mix);
+            continue;
+        }
+        // A sequence: each note inside the voice's span, cut at its end.
+        for (const SoundNote& n : l.notes) {
+            const double noteLength = std::min<double>(n.length, length - n.start);
+            if (noteLength > 0) renderTone(l, start + n.start, noteLength, n.frequency, 0, l.volume * n.volume, sampleRate, mix);
         }
     }
     out.samples.resize(count);

@@ -13,7 +13,16 @@ namespace engine {
 
 enum class Waveform { Sine, Square, Saw, Noise };
 
-/// One voice of a recipe; times in seconds, from the start of the clip.
+/// One note of a voice that plays a sequence: times in seconds from the voice's start.
+struct SoundNote {
+    float start = 0;
+    float length = 0;
+    float frequency = 440;
+    float volume = 1;
+};
+
+/// One voice of a recipe; times in seconds, from the start of the clip. A voice with notes plays
+/// each note with its waveform and envelope (attack and decay per note) instead of one tone.
 struct SoundLayer {
     Waveform waveform = Waveform::Sine;
     float frequency = 440;    // Hz; for noise, the rate at which a new random value is drawn
@@ -24,6 +33,7 @@ struct SoundLayer {
     float decay = 0.05f;      // linear fall to silence at the layer's end
     float volume = 1;
     uint32_t seed = 1;        // noise sequence
+    std::vector<SoundNote> notes;
 };
 
 struct SoundRecipe {

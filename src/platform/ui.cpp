@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "platform/audio.h"
 #include "platform/log.h"
 
 namespace engine {
@@ -356,7 +357,9 @@ void UiSystem::finishTap(Vec2 releasePosition) {
     Button* down = pressedButton_.get();
     pressedButton_ = nullptr;
     if (!down) return;
-    if (buttonAt(releasePosition) == down) down->press();
+    if (buttonAt(releasePosition) != down) return;
+    world().system<AudioSystem>().playInterface("Tap");
+    down->press();
 }
 
 void UiSystem::sceneLoaded() {

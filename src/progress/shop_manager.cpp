@@ -1,5 +1,6 @@
 #include "progress/shop_manager.h"
 
+#include "platform/audio.h"
 #include "platform/log.h"
 #include "progress/equipment.h"
 #include "progress/equipment_data.h"
@@ -52,7 +53,10 @@ void ShopManager::GetDataItem(const std::string& itemID) {
 
 void ShopManager::ButtonBuyItem() {
     const int32_t price = EquipmentData::GetItemWithID(itemIdSelect).price;
+    const std::string ownedBefore = SavePlayer::LoadItemInventory();
     SavePlayer::SaveBuyItem(itemIdSelect, price);
+    // The purchase's sound only when it went through (the item joined the inventory).
+    if (SavePlayer::LoadItemInventory() != ownedBefore) world().system<engine::AudioSystem>().playInterface("Purchase");
     LoadData();
     GetDataItem(itemIdSelect);
 }

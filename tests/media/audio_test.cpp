@@ -84,6 +84,30 @@ TEST(SoundRecipe, LayersMixAtTheirDelaysAndRenderingRepeatsExactly) {
     EXPECT_EQ(a.samples, engine::renderSoundRecipe(r, 10000).samples);
 }
 
+TEST(SoundRecipe, AVoiceWithNotesPlaysEachNoteAtItsTimeAndPitchCutAtTheVoicesEnd) {
+    // Two notes of a square voice starting 0.1 s in: 0.1..0.2 at 100 Hz, full; 0.3..0.5 at
+    // 250 Hz, half as loud and cut at the voice's end (0.1 + 0.35 = 0.45).
+    Json j = Json::parse(R"({"duration": 0.6, "layers": [
+        {"waveform": "square", "delay": 0.1, "duration": 0.35, "attack": 0, "decay": 0,
+         "notes": [[0, 0.1, 100], [0.2, 0.2, 250, 0.5]]}]})");
+    engine::SoundRecipe r = engine::parseSoundRecipe(j, "t.json");
+    ASSERT_EQ(r.layers[0].notes.size(), 2u);
+    ClipData c = engine::renderSoundRecipe(r, 10000);
+    EXPECT_EQ(rms(c, 0, 1000), 0.0) << "before the voice";
+    EXPECT_NEAR(rms(c, 1000, 2000), 1.0, 0.01) << "the first note";
+    EXPECT_EQ(rms(c, 2000, 3000), 0.0) << "the rest between the notes";
+    EXPECT_NEAR(rms(c, 3000, 4500), 0.5, 0.01) << "the second note, at its volume";
+    EXPECT_EQ(rms(c, 4500, 6000), 0.0) << "cut where the voice ends";
+    // The pitch: zero crossings in 0.1 s of each note (two per period).
+    auto crossings = [&](size_t from, size_t to) {
+        int n = 0;
+        for (size_t i = from + 1; i < to; ++i) n += (c.samples[i - 1] < 0) != (c.samples[i] < 0);
+        return n;
+    };
+    EXPECT_NEAR(crossings(1000, 2000), 20, 1);
+    EXPECT_NEAR(crossings(3000, 4000), 50, 1);
+}
+
 TEST(SoundRecipe, BadRecipesAreRefusedWithTheFileAndTheReason) {
     struct Case {
         const char* json;
@@ -103,6 +127,13 @@ TEST(SoundRecipe, BadRecipesAreRefusedWithTheFileAndTheReason) {
         {R"({"duration": 1, "waveform": "sine", "layers": [{"waveform": "sine", "frequency": 1}]})", "unknown key \"waveform\""},
         {R"({"duration": 1, "layers": [{"waveform": "saw", "frequency": 1, "sweepTo": 0}]})", "layers[0]: \"sweepTo\" must be above 0"},
         {R"([1, 2])", "must be a JSON object"},
+        {R"({"duration": 1, "waveform": "sine", "notes": []})", "\"notes\" must be a non-empty list"},
+        {R"({"duration": 1, "waveform": "sine", "frequency": 440, "notes": [[0, 1, 440]]})", "takes its frequencies from them"},
+        {R"({"duration": 1, "waveform": "sine", "notes": [[0, 1]]})", "notes[0]: a note is [start, length, frequency]"},
+        {R"({"duration": 1, "waveform": "sine", "notes": [[0, 1, 440], [-1, 1, 440]]})", "notes[1]: the start must not be negative"},
+        {R"({"duration": 1, "waveform": "sine", "notes": [[0, 0, 440]]})", "notes[0]: the length must be above 0"},
+        {R"({"duration": 1, "waveform": "sine", "notes": [[0, 1, 0]]})", "notes[0]: the frequency must be above 0"},
+        {R"({"duration": 1, "waveform": "sine", "notes": [[0, 1, "A4"]]})", "notes[0]: a note holds numbers only"},
     };
     for (const Case& c : cases) {
         try {
@@ -119,7 +150,9 @@ TEST(SoundRecipe, BadRecipesAreRefusedWithTheFileAndTheReason) {
 TEST(SoundRecipe, ShippedClipsRenderAndAreAudible) {
     const char* dir = std::getenv("SD_ASSETS_DIR");
     ASSERT_NE(dir, nullptr);
-    for (const char* name : {"Sword Swing 1", "Sword Swing 2", "Sword Swing 3", "Sword Hit Body", "Sword Hit Block", "Title Sound"}) {
+    for (const char* name : {"Sword Swing 1", "Sword Swing 2", "Sword Swing 3", "Sword Hit Body", "Sword Hit Block", "Title Sound",
+                             "Parry Clash", "Guard Spark", "Dodge Whoosh", "Stun Stars", "Bullet Time", "UI Tap", "UI Purchase",
+                             "UI Locked", "Music Menu", "Music Battle"}) {
         ClipData c = engine::loadClipAsset(dir, name, 44100);
         EXPECT_GT(c.duration(), 0.05f) << name;
         EXPECT_GT(peak(c), 0.2) << name;
