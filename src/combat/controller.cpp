@@ -31,7 +31,8 @@ void Controller::describe(engine::TypeBuilder<Controller>& t) {
         .requests(engine::NameKind::Effect, "TextPerfectDodge")
         .requests(engine::NameKind::Effect, "TextPerfectBlock")
         .requests(engine::NameKind::Sound, "Sword Hit Body")
-        .requests(engine::NameKind::Sound, "Sword Hit Block");
+        .requests(engine::NameKind::Sound, "Sword Hit Block")
+        .requests(engine::NameKind::Sound, battle::feedback::kDodgeSound);
 }
 SD_REGISTER_COMPONENT(Controller);
 

@@ -29,7 +29,12 @@ void EnemyController::describe(engine::TypeBuilder<EnemyController>& t) {
         .requests<engine::Text>(engine::NameKind::Effect, "TextDamageEnemy")
         .requests(engine::NameKind::Effect, "SwipeEffect")
         .requests(engine::NameKind::Sound, "Sword Hit Body")
-        .requests(engine::NameKind::Sound, "Sword Hit Block");
+        .requests(engine::NameKind::Sound, "Sword Hit Block")
+        .requests(engine::NameKind::Effect, battle::feedback::kGuardSpark)
+        .requests(engine::NameKind::Effect, battle::feedback::kBlockedText)
+        .requests(engine::NameKind::Effect, battle::feedback::kStunMarker)
+        .requests(engine::NameKind::Sound, battle::feedback::kGuardSound)
+        .requests(engine::NameKind::Sound, battle::feedback::kStunSound);
 }
 SD_REGISTER_COMPONENT(EnemyController);
 

@@ -15,7 +15,10 @@ void SendMessageWithAnimation::describe(engine::TypeBuilder<SendMessageWithAnima
         .op("PlaySound", &SendMessageWithAnimation::PlaySound, engine::NameKind::Sound)
         .op("PlayerBrakeAction", &SendMessageWithAnimation::PlayerBrakeAction)
         .requests(engine::NameKind::Effect, "TextPerfectParry")
-        .requests(engine::NameKind::Sound, "Sword Hit Block");
+        .requests(engine::NameKind::Sound, "Sword Hit Block")
+        .requests(engine::NameKind::Effect, battle::feedback::kParryFlash)
+        .requests(engine::NameKind::Effect, battle::feedback::kParryText)
+        .requests(engine::NameKind::Sound, battle::feedback::kParrySound);
 }
 SD_REGISTER_COMPONENT(SendMessageWithAnimation);
 

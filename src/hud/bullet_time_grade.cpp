@@ -12,7 +12,7 @@ void BulletTimeGrade::describe(engine::TypeBuilder<BulletTimeGrade>& t) {
         .field("vignette", &BulletTimeGrade::vignette)
         .field("easeSpeed", &BulletTimeGrade::easeSpeed)
         .field("pitch", &BulletTimeGrade::pitch)
-        .field("soundName", &BulletTimeGrade::soundName)
+        .field("soundName", &BulletTimeGrade::soundName).names(engine::NameKind::Sound)
         .state("active", &BulletTimeGrade::active);
 }
 SD_REGISTER_COMPONENT(BulletTimeGrade);

@@ -11,7 +11,7 @@ void ParryCue::describe(engine::TypeBuilder<ParryCue>& t) {
         .field("glow", &ParryCue::glow)
         .field("arrow", &ParryCue::arrow)
         .field("arrowLabel", &ParryCue::arrowLabel)
-        .field("arrowGlyphs", &ParryCue::arrowGlyphs)
+        .field("arrowGlyphs", &ParryCue::arrowGlyphs).nonEmpty()
         .field("settingKey", &ParryCue::settingKey)
         .state("showing", &ParryCue::showing)
         .state("answer", &ParryCue::answer);

@@ -276,4 +276,24 @@ TEST(DuelFeedback, BulletTimeGreysThePictureAndLowersThePitchForItsLength) {
     EXPECT_FLOAT_EQ(audio.plays().back().pitch, 1.0f);
 }
 
+TEST(ResultBanner, TheWinBannerShowsTheRewardPaidAndALossShowsNone) {
+    for (bool win : {true, false}) {
+        SCOPED_TRACE(win ? "win" : "loss");
+        ShippedBattle b;
+        b.world->store().setInt("Reward", 150);
+        b.world->store().setInt("MyMoney", 40);
+        if (win) b.enemy->stat->currentHp = 0;
+        else b.player->equipment->status->currentHp = 0;
+        ASSERT_TRUE(b.until([&] { return b.manager->isEnd; }, 2));
+        b.frames(2);
+        engine::GameObject* strip = b.world->findIncludingInactive("Canvas/Result/Reward");
+        ASSERT_NE(strip, nullptr);
+        EXPECT_EQ(strip->activeInHierarchy(), win);
+        if (win) {
+            EXPECT_EQ(b.world->find("Canvas/Result/Reward/Label")->getComponent<engine::Text>()->text, "Reward $150");
+            EXPECT_EQ(b.world->store().getInt("MyMoney"), 190) << "what it shows is what was paid";
+        }
+    }
+}
+
 }  // namespace
