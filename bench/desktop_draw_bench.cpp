@@ -168,6 +168,7 @@ void reportCounts(benchmark::State& state, const sdl::FrameStats& s) {
     state.counters["triangles"] = s.triangles;
     state.counters["meshes"] = s.meshes;
     state.counters["ui_quads"] = s.uiQuads;
+    state.counters["rebakes"] = s.rebakes;
 }
 
 // The real battle: both fighters in their gear, the arena, the HUD.

@@ -9,7 +9,8 @@
 
 namespace engine {
 
-/// Designer fields: "start", "length" (metres along the object's +z), "color" (alpha: the
+/// Designer fields: "start", "length" (metres along the object's +z; 0 or less: up to the tip of
+/// what the parent object holds, e.g. whichever weapon is in the hand), "color" (alpha: the
 /// ribbon's opacity where it is newest), "duration" (seconds a sample stays visible).
 class TrailRenderer : public Component {
 public:

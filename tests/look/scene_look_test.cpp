@@ -6,6 +6,7 @@
 
 #ifdef SD_HAS_DESKTOP
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -15,9 +16,12 @@
 #include <vector>
 
 #include "backend/sdl/desktop_backend.h"
+#include "backend/sdl/screenshot.h"
+#include "platform/animation.h"
 #include "platform/log.h"
 #include "platform/mesh.h"
 #include "platform/picture.h"
+#include "platform/skinned_body.h"
 #include "platform/ui.h"
 #include "platform/world.h"
 
@@ -43,10 +47,12 @@ struct Size {
     int width, height;
 };
 
-// A character of the scene and the half of the screen it must stand in.
+// A character of the scene, the half of the screen it must stand in, and the least share of the
+// screen's height it must fill (0: any).
 struct Figure {
     const char* path;
     bool leftHalf;
+    double minHeight = 0;
 };
 
 struct SceneCase {
@@ -133,10 +139,15 @@ std::vector<Rgb> materialsOf(const engine::GameObject& figure) {
     std::vector<engine::MeshRenderer*> meshes;
     figure.getComponentsInChildren(meshes);
     std::vector<Rgb> out;
-    for (const auto* m : meshes) {
-        if (!m->gameObject().activeInHierarchy()) continue;
-        out.push_back({static_cast<int>(m->color.r * 255), static_cast<int>(m->color.g * 255), static_cast<int>(m->color.b * 255)});
-    }
+    auto add = [&](const engine::Color& c) {
+        out.push_back({static_cast<int>(c.r * 255), static_cast<int>(c.g * 255), static_cast<int>(c.b * 255)});
+    };
+    for (const auto* m : meshes)
+        if (m->gameObject().activeInHierarchy()) add(m->color);
+    std::vector<engine::SkinnedBody*> bodies;
+    figure.getComponentsInChildren(bodies);
+    for (const auto* b : bodies)
+        for (const auto& shape : b->shapes) add(shape.color);
     return out;
 }
 
@@ -145,6 +156,7 @@ std::vector<Rgb> materialsOf(const engine::GameObject& figure) {
 struct Silhouette {
     int pixels = 0;
     double centreX = 0;  // of the screen's width
+    double height = 0;   // from its lowest to its highest row, of the screen's height
     int underUi = 0;
 };
 
@@ -152,6 +164,7 @@ Silhouette silhouette(const Frame& with, const Frame& without, const std::vector
                       const std::vector<engine::ScreenRect>& keepClear) {
     Silhouette s;
     double sumX = 0;
+    int lowest = with.height, highest = -1;
     for (int y = 0; y < with.height; ++y)
         for (int x = 0; x < with.width; ++x) {
             Rgb a = with.at(x, y), b = without.at(x, y);
@@ -161,10 +174,15 @@ Silhouette silhouette(const Frame& with, const Frame& without, const std::vector
             if (!showsMaterial(a, materials)) continue;
             ++s.pixels;
             sumX += x;
+            lowest = std::min(lowest, y);
+            highest = std::max(highest, y);
             engine::Vec2 p(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
             if (std::any_of(keepClear.begin(), keepClear.end(), [&](const engine::ScreenRect& r) { return r.contains(p); })) ++s.underUi;
         }
-    if (s.pixels > 0) s.centreX = sumX / s.pixels / with.width;
+    if (s.pixels > 0) {
+        s.centreX = sumX / s.pixels / with.width;
+        s.height = static_cast<double>(highest - lowest + 1) / with.height;
+    }
     return s;
 }
 
@@ -285,6 +303,7 @@ TEST_P(SceneLook, ShowsItsUiAndCharactersWhereTheSceneWantsThem) {
         else EXPECT_GT(s.centreX, 0.5) << figure.path << " should stand in the right half";
         EXPECT_LE(s.underUi, s.pixels / 50) << figure.path << ": " << s.underUi << " of its " << s.pixels
                                             << " pixels lie under the UI";
+        EXPECT_GE(s.height, figure.minHeight) << figure.path << " stands " << s.height * 100 << "% of the screen's height";
     }
 }
 
@@ -304,7 +323,7 @@ const SceneCase kScenes[] = {
       "Canvas/Controls/ButtonEvadeRight"},
      {"Canvas/PlayerHud", "Canvas/EnemyHud", "Canvas/Controls/ButtonEvadeLeft", "Canvas/Controls/ButtonBlock",
       "Canvas/Controls/ButtonEvadeRight"},
-     {{"@Player", true}, {"@Enemy", false}}},
+     {{"@Player", true}, {"@Enemy", false, 0.30}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneLook,
@@ -314,6 +333,130 @@ INSTANTIATE_TEST_SUITE_P(Scenes, SceneLook,
                              const Size& size = std::get<1>(info.param);
                              return std::string(c.scene) + "_" + std::to_string(size.width) + "x" + std::to_string(size.height);
                          });
+
+// During each enemy's wind-up in each of the eight directions, its blade reads against what
+// lies around it on the screen: the tell a player must see to parry. The blade is found by
+// hiding what the enemy holds and comparing; its contrast is the median colour difference
+// between the pixels just outside its outline and the blade pixels next to them.
+struct WindUpContrast {
+    int pixels = 0;
+    double contrast = 0;
+};
+
+WindUpContrast bladeContrast(const Frame& with, const Frame& without) {
+    const int w = with.width, h = with.height;
+    std::vector<uint8_t> blade(static_cast<size_t>(w) * h, 0);
+    WindUpContrast out;
+    auto diff = [](Rgb a, Rgb b) { return (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b)) / 3; };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (diff(with.at(x, y), without.at(x, y)) > 10) {
+                blade[static_cast<size_t>(y) * w + x] = 1;
+                ++out.pixels;
+            }
+    std::vector<int> edges;
+    const int reach = 3;
+    for (int y = reach; y < h - reach; ++y)
+        for (int x = reach; x < w - reach; ++x) {
+            if (blade[static_cast<size_t>(y) * w + x]) continue;
+            // The nearest blade pixel in the neighbourhood, if any.
+            int best = -1, bestDistance = 1 << 30;
+            for (int dy = -reach; dy <= reach; ++dy)
+                for (int dx = -reach; dx <= reach; ++dx)
+                    if (blade[static_cast<size_t>(y + dy) * w + x + dx] && dx * dx + dy * dy < bestDistance) {
+                        bestDistance = dx * dx + dy * dy;
+                        best = (y + dy) * w + x + dx;
+                    }
+            if (best >= 0) edges.push_back(diff(with.at(x, y), with.at(best % w, best / w)));
+        }
+    if (!edges.empty()) {
+        std::nth_element(edges.begin(), edges.begin() + static_cast<long>(edges.size() / 2), edges.end());
+        out.contrast = edges[edges.size() / 2];
+    }
+    return out;
+}
+
+class EnemyWindUp : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        engine::BackendOptions options;
+        options.windowWidth = 1280;
+        options.windowHeight = 720;
+        options.offscreen = true;
+        backend = std::make_unique<sdl::DesktopBackend>(options);
+        std::string error;
+        ASSERT_TRUE(backend->open(error)) << error;
+        engine::Log::instance().clear();
+        engine::WorldConfig cfg;
+        cfg.assetsDir = assetsDir();
+        world = std::make_unique<engine::World>(std::move(cfg));
+        backend->attach(*world);
+    }
+    void TearDown() override {
+        if (world) backend->detach(*world);
+        world.reset();
+        backend.reset();
+    }
+    Frame grab() {
+        Frame f;
+        backend->draw(*world);
+        backend->readPixels(f.rgba, f.width, f.height);
+        return f;
+    }
+    std::unique_ptr<sdl::DesktopBackend> backend;
+    std::unique_ptr<engine::World> world;
+};
+
+TEST_P(EnemyWindUp, TheBladeStandsOutInEveryDirection) {
+    const int enemy = GetParam();
+    world->store().setInt("IndexEnemy", enemy);
+    ASSERT_TRUE(world->loadSceneNow("Match"));
+    for (int i = 0; i < 120; ++i) world->step();  // the fighters are spawned and stand idle
+    engine::GameObject* fighter = world->find("@Enemy");
+    ASSERT_NE(fighter, nullptr);
+    auto* animator = fighter->getComponent<engine::Animator>();
+    engine::GameObject* hand = fighter->findChild("Hips/Torso/ArmR/SwordHand");
+    ASSERT_NE(animator, nullptr);
+    ASSERT_NE(hand, nullptr);
+    // The UI is not part of what the blade is seen against here.
+    std::vector<engine::Canvas*> canvases;
+    world->findAll(canvases);
+    for (auto* canvas : canvases) canvas->gameObject().setActive(false);
+
+    const char* directions[] = {"UP", "Down", "Left", "Right", "Left_UP", "Right_UP", "Left_Down", "Right_Down"};
+    // From the screenshots (docs/PERFORMANCE.md has the figures): at 21 the thin blade of the
+    // earlier look was lost against the dark wall; today's blades measure 29 and more.
+    const double minContrast = 25;
+    const fs::path dir = screenshotDir();
+    for (const char* direction : directions) {
+        const std::string state = std::string("Slash_") + direction;
+        animator->Play(state);
+        animator->speed = 1;
+        // Into the wind-up: the blade is cocked from 0.45 s and drawn back until 0.88 s.
+        while (!(animator->CurrentStateName() == state && animator->stateTime() >= 0.7f)) {
+            world->step();
+            ASSERT_LT(world->time().unscaledTime, 200.0) << state << " never reached its wind-up";
+        }
+        Frame with = grab();
+        std::string error;
+        sdl::writePng((dir / ("WindUp-Enemy" + std::to_string(enemy + 1) + "-" + direction + ".png")).string(), with.width,
+                      with.height, with.rgba, error);
+        std::vector<engine::GameObject*> held;
+        for (engine::GameObject* c : hand->children())
+            if (c->activeSelf()) held.push_back(c);
+        for (auto* c : held) c->setActive(false);
+        Frame without = grab();
+        for (auto* c : held) c->setActive(true);
+        WindUpContrast b = bladeContrast(with, without);
+        EXPECT_GT(b.pixels, 300) << "Enemy" << enemy + 1 << " " << state << ": the blade hardly shows";
+        EXPECT_GE(b.contrast, minContrast) << "Enemy" << enemy + 1 << " " << state << ": the blade's contrast with what surrounds it";
+        std::printf("Enemy%d %-16s blade %6d px, contrast %5.1f\n", enemy + 1, state.c_str(), b.pixels, b.contrast);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Enemies, EnemyWindUp, ::testing::Range(0, 4),
+                         [](const auto& info) { return "Enemy" + std::to_string(info.param + 1); });
 
 }  // namespace
 

@@ -35,6 +35,18 @@ Vec3 toLinear(engine::Color c) { return Vec3(c.r * c.r, c.g * c.g, c.b * c.b); }
 
 GLint location(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
 
+// How far the meshes under `hand` reach along its +z (a blade's tip), leaving out `skip`.
+float reachAlongZ(const engine::GameObject& o, const engine::GameObject* skip, float z) {
+    float reach = 0;
+    for (const auto& c : o.components())
+        if (const auto* mesh = dynamic_cast<const engine::MeshRenderer*>(c.get()); mesh && mesh->enabled)
+            reach = std::max(reach, z + mesh->offset.z + std::fabs(mesh->size.z) * 0.5f);
+    for (const engine::GameObject* child : o.children())
+        if (child != skip && child->activeSelf() && !child->destroyed())
+            reach = std::max(reach, reachAlongZ(*child, skip, z + child->localPosition.z));
+    return reach;
+}
+
 }  // namespace
 
 SceneRenderer::~SceneRenderer() {
@@ -321,6 +333,7 @@ void SceneRenderer::finishChunk() {
         const bool changed = batch.baked != current_ || batch.bakedRests != currentRests_;
         batch.slotBase = chunkBase_;
         if (changed) {
+            ++rebakes_;
             bake(batch);
             batch.baked = current_;
             batch.bakedRests = currentRests_;
@@ -356,6 +369,7 @@ void SceneRenderer::draw(engine::World& world, int width, int height, FrameStats
     drawCalls_ = 0;
     triangles_ = 0;
     meshes_ = 0;
+    rebakes_ = 0;
     ++frame_;
     width = std::max(width, 1);
     height = std::max(height, 1);
@@ -547,6 +561,7 @@ void SceneRenderer::draw(engine::World& world, int width, int height, FrameStats
 
     stats.meshes = meshes_;
     stats.batches = static_cast<int>(drawn_.size());
+    stats.rebakes = rebakes_;
     stats.drawCalls += drawCalls_;
     stats.triangles += triangles_;
 }
@@ -589,7 +604,14 @@ void SceneRenderer::drawParticlesAndTrails(engine::World& world, const glm::mat4
         if (additive == 1) {
             // Blade trails: a band between the edge's places over the last moments.
             for (auto& [trail, m] : trailPlaces_) {
-                Vec3 base = Vec3(m * glm::vec4(0, 0, trail->start, 1)), tip = Vec3(m * glm::vec4(0, 0, trail->start + trail->length, 1));
+                // A length of 0 or less follows the blade in the hand the trail rides on.
+                float length = trail->length;
+                if (length <= 0) {
+                    const engine::GameObject* hand = trail->gameObject().parent();
+                    length = hand ? reachAlongZ(*hand, &trail->gameObject(), 0) - trail->start : 0;
+                    if (length <= 0.05f) continue;
+                }
+                Vec3 base = Vec3(m * glm::vec4(0, 0, trail->start, 1)), tip = Vec3(m * glm::vec4(0, 0, trail->start + length, 1));
                 trail->addSample(base, tip, now);
                 const engine::TrailRenderer::Sample* previous = nullptr;
                 trail->forEachLive(now, [&](const engine::TrailRenderer::Sample& s) {

@@ -32,6 +32,7 @@ struct FrameStats {
     int triangles = 0;  // submitted in every pass (shadow map included)
     int meshes = 0;     // mesh renderers drawn
     int batches = 0;    // scene draws that carry baked meshes
+    int rebakes = 0;    // batches rebuilt this frame (0 in a steady frame)
     int uiQuads = 0;    // images and glyphs drawn
 };
 
@@ -150,7 +151,7 @@ private:
     std::vector<engine::ParticleSystem*> particleSystems_;
     std::vector<engine::TrailRenderer*> trails_;
     std::vector<std::pair<engine::TrailRenderer*, glm::mat4>> trailPlaces_;
-    int drawCalls_ = 0, triangles_ = 0, meshes_ = 0;
+    int drawCalls_ = 0, triangles_ = 0, meshes_ = 0, rebakes_ = 0;
 };
 
 }  // namespace sdl

@@ -32,11 +32,19 @@ inline const char* kSceneVertex =
     "uniform mat4 uLightViewProj;\n"
     SD_SLOT_FETCH
     R"(
+uniform vec3 uEye;
+uniform float uFogDensity;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
 out vec3 vEmission;
 out vec4 vShadow;
+out vec3 vSoft;   // the light that no shadow touches: ambient and rim, per vertex
+out float vFog;
+
+const vec3 kSky = vec3(0.20, 0.24, 0.32);
+const vec3 kGround = vec3(0.13, 0.10, 0.07);
+const vec3 kRim = vec3(0.55, 0.62, 0.78);  // cool back light
 void main() {
     // Linear blend skinning over up to four slots; rigid meshes ride on one with weight 1.
     vec4 p = vec4(aPosition, 1.0);
@@ -52,6 +60,12 @@ void main() {
     vColor = vec4(aColor.rgb * aColor.rgb, aColor.a);  // sRGB to linear, near enough (gamma 2)
     vEmission = uSlotRows[s0 * 4 + 3].rgb;
     vShadow = uLightViewProj * vec4(world, 1.0);
+    vec3 n = normalize(normal), v = normalize(uEye - world);
+    float metal = aColor.a;
+    vec3 ambient = mix(kGround, kSky, n.y * 0.5 + 0.5);
+    float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * (0.35 + 0.65 * max(n.y, 0.0));
+    vSoft = vColor.rgb * ambient * (1.0 + metal * 1.4) + kRim * rim * (0.25 + 0.75 * metal) * 0.5;
+    vFog = clamp(1.0 - exp(-uFogDensity * max(length(uEye - world) - 6.0, 0.0)), 0.0, 0.6);
     gl_Position = uViewProj * vec4(world, 1.0);
 }
 )";
@@ -63,33 +77,29 @@ in vec3 vNormal;
 in vec4 vColor;
 in vec3 vEmission;
 in vec4 vShadow;
+in vec3 vSoft;
+in float vFog;
 uniform vec3 uEye;
 uniform vec3 uLightDir;  // the direction the light travels, normalized
 uniform highp sampler2DShadow uShadow;
 uniform float uShadowOn;
 uniform vec3 uFogColor;  // linear
-uniform float uFogDensity;
 uniform float uAlpha;
 out vec4 fragColor;
 
-const vec3 kSky = vec3(0.20, 0.24, 0.32);
-const vec3 kGround = vec3(0.13, 0.10, 0.07);
 const vec3 kKey = vec3(2.35, 2.05, 1.62);  // warm sun
-const vec3 kRim = vec3(0.55, 0.62, 0.78);  // cool back light
 
-float shadowAt(vec3 n, vec3 l) {
+float shadowAt(float ndl) {
     if (uShadowOn < 0.5) return 1.0;
     vec3 c = vShadow.xyz / vShadow.w * 0.5 + 0.5;
     if (c.x <= 0.0 || c.x >= 1.0 || c.y <= 0.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
-    // A slope-scaled bias, and four bilinear comparisons (16 texels): a soft edge.
-    float bias = 0.0008 + 0.002 * (1.0 - max(dot(n, l), 0.0));
+    // A slope-scaled bias, and two bilinear comparisons a texel and a half apart (8 texels):
+    // a soft edge for the price of two lookups.
+    float bias = 0.0008 + 0.002 * (1.0 - ndl);
     vec2 texel = vec2(1.0) / vec2(textureSize(uShadow, 0));
-    float lit = 0.0;
-    lit += texture(uShadow, vec3(c.xy + vec2(-0.75, -0.75) * texel * 1.5, c.z - bias));
-    lit += texture(uShadow, vec3(c.xy + vec2(0.75, -0.75) * texel * 1.5, c.z - bias));
-    lit += texture(uShadow, vec3(c.xy + vec2(-0.75, 0.75) * texel * 1.5, c.z - bias));
-    lit += texture(uShadow, vec3(c.xy + vec2(0.75, 0.75) * texel * 1.5, c.z - bias));
-    return lit * 0.25;
+    float lit = textureLod(uShadow, vec3(c.xy + vec2(-0.75, -0.4) * texel, c.z - bias), 0.0);
+    lit += textureLod(uShadow, vec3(c.xy + vec2(0.75, 0.4) * texel, c.z - bias), 0.0);
+    return lit * 0.5;
 }
 
 // A filmic curve on luminance, keeping hue: mid tones pass nearly as they are, highlights roll off.
@@ -104,22 +114,15 @@ void main() {
     vec3 albedo = vColor.rgb;
     float metal = vColor.a;
     vec3 n = normalize(vNormal);
-    vec3 v = normalize(uEye - vWorld);
     vec3 l = -uLightDir;
-    float shadow = shadowAt(n, l);
-    float diffuse = max(dot(n, l), 0.0) * shadow;
-    vec3 ambient = mix(kGround, kSky, n.y * 0.5 + 0.5);
+    float ndl = max(dot(n, l), 0.0);
+    float shadow = ndl > 0.0 ? shadowAt(ndl) : 0.0;
     // Metal reflects more and sharper, tinted by its own colour; cloth and skin barely shine.
-    vec3 h = normalize(l + v);
-    float gloss = mix(20.0, 90.0, metal);
-    float spec = pow(max(dot(n, h), 0.0), gloss) * mix(0.04, 1.6, metal) * shadow;
+    vec3 h = normalize(l + normalize(uEye - vWorld));
+    float spec = pow(max(dot(n, h), 0.0), mix(20.0, 90.0, metal)) * mix(0.04, 1.6, metal);
     vec3 specColor = mix(vec3(1.0), albedo * 1.6 + 0.15, metal);
-    float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * (0.35 + 0.65 * max(n.y, 0.0));
-    vec3 diffuseLight = ambient * (1.0 + metal * 1.4) + kKey * diffuse * (1.0 - 0.55 * metal);
-    vec3 c = albedo * diffuseLight + specColor * kKey * spec + kRim * rim * (0.25 + 0.75 * metal) * 0.5;
-    c = toneMap(c) + vEmission;
-    float fog = 1.0 - exp(-uFogDensity * max(length(uEye - vWorld) - 6.0, 0.0));
-    c = mix(c, uFogColor, clamp(fog, 0.0, 0.6));
+    vec3 c = vSoft + (albedo * ndl * (1.0 - 0.55 * metal) + specColor * spec) * kKey * shadow;
+    c = mix(toneMap(c) + vEmission, uFogColor, vFog);
     fragColor = vec4(graded(sqrt(max(c, vec3(0.0)))), uAlpha);  // back to sRGB (gamma 2)
 }
 )";
