@@ -92,8 +92,11 @@ bool DesktopBackend::open(std::string& error) {
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     int w = std::max(options_.windowWidth, 1), h = std::max(options_.windowHeight, 1);
     // 4x multisampling on the window's own framebuffer (the driver resolves it when showing or
-    // reading it); without it where the driver has no such framebuffer.
-    for (int samples : {4, 0}) {
+    // reading it); without it where the driver has no such framebuffer, or when SD_MSAA=0 asks
+    // (software rasterisers shade every sample: docs/PERFORMANCE.md).
+    const char* msaa = std::getenv("SD_MSAA");
+    const int wanted = msaa && std::string_view(msaa) == "0" ? 0 : 4;
+    for (int samples : {wanted, 0}) {
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
         window_ = SDL_CreateWindow("Sword Duel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);

@@ -16,6 +16,7 @@ namespace sdl::shaders {
 #define SD_GRADE                                                                     \
     "uniform vec4 uGrade;  // saturation, vignette, viewport width and height\n"   \
     "vec3 graded(vec3 c) {\n"                                                        \
+    "    if (uGrade.x == 1.0 && uGrade.y == 0.0) return c;\n"                        \
     "    float grey = dot(c, vec3(0.299, 0.587, 0.114));\n"                          \
     "    c = mix(vec3(grey), c, uGrade.x);\n"                                        \
     "    vec2 p = gl_FragCoord.xy / uGrade.zw - 0.5;\n"                              \
@@ -117,11 +118,15 @@ void main() {
     vec3 l = -uLightDir;
     float ndl = max(dot(n, l), 0.0);
     float shadow = ndl > 0.0 ? shadowAt(ndl) : 0.0;
-    // Metal reflects more and sharper, tinted by its own colour; cloth and skin barely shine.
-    vec3 h = normalize(l + normalize(uEye - vWorld));
-    float spec = pow(max(dot(n, h), 0.0), mix(20.0, 90.0, metal)) * mix(0.04, 1.6, metal);
-    vec3 specColor = mix(vec3(1.0), albedo * 1.6 + 0.15, metal);
-    vec3 c = vSoft + (albedo * ndl * (1.0 - 0.55 * metal) + specColor * spec) * kKey * shadow;
+    // Metal reflects more and sharper, tinted by its own colour; cloth and skin barely shine
+    // (and skip the highlight: whole meshes are one or the other, so the branch stays coherent).
+    vec3 lit = albedo * ndl * (1.0 - 0.55 * metal);
+    if (metal > 0.01 && shadow > 0.0) {
+        vec3 h = normalize(l + normalize(uEye - vWorld));
+        float spec = pow(max(dot(n, h), 0.0), mix(20.0, 90.0, metal)) * mix(0.04, 1.6, metal);
+        lit += mix(vec3(1.0), albedo * 1.6 + 0.15, metal) * spec;
+    }
+    vec3 c = vSoft + lit * kKey * shadow;
     c = mix(toneMap(c) + vEmission, uFogColor, vFog);
     fragColor = vec4(graded(sqrt(max(c, vec3(0.0)))), uAlpha);  // back to sRGB (gamma 2)
 }
