@@ -8,14 +8,14 @@ SD_REGISTER_COMPONENT(InitDataFirstGame);
 
 void InitDataFirstGame::awake() {
     engine::SettingsStore& store = world().store();
-    if (store.getInt(SavePlayer::KeyInit, 0) != 0) return;
     std::string inventory;
     for (size_t i = 0; i < defaultItemID.size(); ++i) {
         if (i > 0) inventory += ',';
         inventory += defaultItemID[i];
     }
-    // Inventory and flag land together, in one durable write.
+    // The flag is read, and inventory and flag land, in one durable transaction.
     store.transaction([&] {
+        if (store.getInt(SavePlayer::KeyInit, 0) != 0) return;
         store.setText(SavePlayer::KeyInventory, inventory);
         store.setInt(SavePlayer::KeyInit, 1);
     });

@@ -59,10 +59,13 @@ int32_t SavePlayer::MoneyAfterReward(int32_t money, int32_t reward) {
 std::string SavePlayer::LoadItemInventory() { return store().getText(KeyInventory, ""); }
 
 void SavePlayer::SaveItemInventory(const std::string& itemID) {
-    std::string inventory = LoadItemInventory();
-    if (inventory.empty()) inventory = itemID;
-    else inventory += InventorySeparator + itemID;
-    store().setText(KeyInventory, inventory);
+    // Read and written in one transaction (a savepoint inside a purchase's).
+    store().transaction([&] {
+        std::string inventory = LoadItemInventory();
+        if (inventory.empty()) inventory = itemID;
+        else inventory += InventorySeparator + itemID;
+        store().setText(KeyInventory, inventory);
+    });
 }
 
 bool SavePlayer::CheckExistItem(const std::string& itemID) {
@@ -143,5 +146,7 @@ void SavePlayer::SaveCurrentSelectStage(const std::string& stageName) { store().
 int32_t SavePlayer::LoadStagePass(const std::string& stageName) { return store().getInt(stageName, 0); }
 
 void SavePlayer::SaveStagePass(const std::string& stageName, int32_t value) {
-    if (store().getInt(stageName, 0) == 0) store().setInt(stageName, value);
+    store().transaction([&] {
+        if (store().getInt(stageName, 0) == 0) store().setInt(stageName, value);
+    });
 }
