@@ -1,23 +1,30 @@
 // The content check: every scene and every template under the assets folder is loaded through a
-// World, as the game loads them, and then the designer data is held against the rules the game
-// trusts it to meet (catalogue ids, stage names, enemy indices, scene names, positive rates and
-// hit points). Every problem is one line naming the file and the entry.
+// World, as the game loads them (the loader holds each component to the local rules of its data
+// contract), and then every declared name is held against the content: scenes that exist,
+// catalogue items of the right type, effects, sounds and stages registered in the scene that uses
+// them (through the templates it may spawn, too), and the names each component type's code asks
+// for. A few rules that join several assets stay here (a fighter's starting hit points, an enemy
+// index within the battle's enemy list, the catalogue, the title's links). Every problem is one
+// line naming the file and the entry.
 #include "app/content_check.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
-#include <functional>
 #include <iostream>
 #include <map>
 #include <set>
 #include <vector>
 
+#include "combat/game_manager.h"
+#include "core/vocabulary.h"
+#include "menus/select_stage.h"
+#include "menus/title_script.h"
+#include "platform/animation.h"
 #include "platform/log.h"
 #include "platform/registry.h"
-#include "combat/battle_calls.h"
-#include "menus/title_script.h"
+#include "platform/template.h"
 #include "platform/world.h"
+#include "progress/equipment.h"
 #include "progress/equipment_data.h"
 #include "progress/save_player.h"
 
@@ -25,6 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using engine::Json;
+using engine::NameKind;
 
 std::vector<std::string> assetNames(const fs::path& folder) {
     std::vector<std::string> names;
@@ -46,415 +54,351 @@ void collectErrors(size_t from, const std::string& fallback, std::vector<std::st
     if (problems.size() == before && !fallback.empty()) problems.push_back(fallback);
 }
 
-// One component of a scene or template as the designer wrote it.
-struct ComponentData {
-    std::string object;  // path from the file's roots
-    std::string type;
-    const Json* data;
-};
-
-struct AssetData {
-    std::string name;
-    std::string file;  // relative to the assets folder, for messages
-    Json json;
-    std::vector<ComponentData> components;
-
-    std::vector<const ComponentData*> ofType(std::string_view type) const {
-        std::vector<const ComponentData*> out;
-        for (const auto& c : components)
-            if (c.type == type) out.push_back(&c);
-        return out;
-    }
-};
-
-void collectComponents(const Json& object, const std::string& parentPath, AssetData& asset) {
-    if (!object.is_object()) return;
-    const std::string path = parentPath.empty() ? object.value("name", "") : parentPath + "/" + object.value("name", "");
-    if (auto it = object.find("components"); it != object.end() && it->is_array())
-        for (const Json& c : *it)
-            if (c.is_object() && c.contains("type") && c["type"].is_string())
-                asset.components.push_back({path, c["type"].get<std::string>(), &c});
-    if (auto it = object.find("children"); it != object.end() && it->is_array())
-        for (const Json& child : *it) collectComponents(child, path, asset);
-}
-
-// Reads the scenes or templates that parse; those that do not were reported by the load pass.
-std::vector<AssetData> readAssets(const engine::World& world, const char* folder, const std::vector<std::string>& names) {
-    std::vector<AssetData> out;
-    for (const auto& name : names) {
-        AssetData a;
-        a.name = name;
-        a.file = std::string(folder) + "/" + name + ".json";
-        try {
-            a.json = world.loadJsonAsset(folder, name);
-        } catch (const engine::LoadError&) {
-            continue;
-        }
-        out.push_back(std::move(a));
-    }
-    // References into `json` are taken once the vector no longer moves.
-    for (AssetData& a : out) {
-        if (a.json.is_object() && a.json.contains("objects") && a.json["objects"].is_array()) {
-            for (const Json& o : a.json["objects"]) collectComponents(o, "", a);
-        } else {
-            collectComponents(a.json, "", a);  // a template: one root object
-        }
-    }
-    return out;
-}
-
-std::string textField(const ComponentData& c, const char* field) {
-    auto it = c.data->find(field);
-    return (it != c.data->end() && it->is_string()) ? it->get<std::string>() : std::string();
-}
-
-double numberField(const ComponentData& c, const char* field) {
-    auto it = c.data->find(field);
-    return (it != c.data->end() && it->is_number()) ? it->get<double>() : 0.0;  // absent: the code's 0
-}
-
 std::string quote(const std::string& s) { return "\"" + s + "\""; }
+
+// What one scene or template, as loaded, names and registers.
+struct Usage {
+    std::string file;  // relative to the assets folder, for messages
+    struct Use {
+        NameKind kind;
+        std::string group;  // items: the type the item must have
+        std::string name;
+        std::string where;  // "FILE: object 'PATH': TYPE.FIELD"
+    };
+    struct Declaration {
+        NameKind kind;
+        std::string name;
+        bool unique;
+        std::string where;
+        engine::TemplateRef pref;  // the template registered under the name, if any
+    };
+    struct Request {
+        engine::NameRequest request;
+        std::string where;
+    };
+    std::vector<Use> uses;
+    std::vector<Declaration> declared;
+    std::vector<Request> requests;
+    std::set<std::string> templates;  // templates its fields name (it may spawn them)
+    std::set<std::type_index> types;  // its component types
+    std::vector<std::string> problems;
+
+    bool declares(NameKind kind, const std::string& name) const { return declaration(kind, name) != nullptr; }
+    const Declaration* declaration(NameKind kind, const std::string& name) const {
+        for (const auto& d : declared)  // the first entry of a name wins, as in the registries
+            if (d.kind == kind && d.name == name) return &d;
+        return nullptr;
+    }
+};
+
+// Collects the names of one component's designer values.
+class NameCollector final : public engine::FieldVisitor {
+public:
+    NameCollector(Usage& usage, std::string prefix) : usage_(usage), prefix_(std::move(prefix)) {}
+
+    void text(const engine::FieldRules& r, const std::string& v) override {
+        if (r.shouldBeSet && v.empty()) problem("is not set");
+        if (r.names != NameKind::None && !v.empty()) usage_.uses.push_back({r.names, r.nameGroup, v, here()});
+        if (r.declares != NameKind::None) {
+            usage_.declared.push_back({r.declares, v, r.unique, here(), nullptr});
+            if (inRecord_) recordDeclaration_ = usage_.declared.size() - 1;
+        }
+    }
+    void reference(const engine::FieldRules& r, bool set) override {
+        if (r.shouldBeSet && !set) problem("is not set");
+    }
+    void templateRef(const engine::FieldRules& r, const engine::TemplateRef& t) override {
+        if (r.shouldBeSet && !t) problem("names no template");
+        if (!t) return;
+        usage_.templates.insert(t->name());
+        if (inRecord_ && recordDeclaration_ != kNone) usage_.declared[recordDeclaration_].pref = t;
+    }
+    void list(const engine::FieldRules& r, size_t size) override {
+        if (r.shouldBeSet && size == 0) problem("is an empty list");
+    }
+    void beginRecord() override {
+        inRecord_ = true;
+        recordDeclaration_ = kNone;
+    }
+    void endRecord() override { inRecord_ = false; }
+
+private:
+    std::string here() const { return prefix_ + where(); }
+    void problem(const std::string& what) { usage_.problems.push_back(here() + " " + what); }
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+    Usage& usage_;
+    std::string prefix_;
+    bool inRecord_ = false;
+    size_t recordDeclaration_ = kNone;
+};
+
+// What the argument of `operation` names for the components of `o` that answer it: the events of
+// an animator go to its own object, so an event nothing there answers names nothing.
+NameKind argumentNames(const engine::GameObject& o, const std::string& operation) {
+    for (const auto& c : o.components())
+        if (const engine::ComponentType* type = c->type())
+            for (const auto& op : type->operations)
+                if (op.name == operation && op.argumentNames != NameKind::None) return op.argumentNames;
+    return NameKind::None;
+}
+
+void collectAnimator(const engine::Animator& animator, Usage& usage) {
+    const engine::AnimationController* c = animator.data();
+    if (!c) return;  // a controller that failed to load was reported by the load
+    const std::string file = "animation/" + c->name + ".json";
+    for (const auto& state : c->states)
+        for (size_t i = 0; i < state.events.size(); ++i) {
+            const engine::AnimationEvent& e = state.events[i];
+            const NameKind kind = argumentNames(animator.gameObject(), e.operation);
+            if (kind == NameKind::None || e.argument.kind != engine::OpArg::Kind::Text) continue;
+            usage.uses.push_back({kind, "", e.argument.text,
+                                  file + ": state " + quote(state.name) + ", events[" + std::to_string(i) + "] (" + e.operation + ")"});
+        }
+}
+
+void collectObject(const engine::GameObject& o, const std::string& rootPath, Usage& usage) {
+    const std::string path = rootPath.empty() ? o.name() : rootPath + "/" + o.name();
+    for (const auto& c : o.components()) {
+        const engine::ComponentType* type = c->type();
+        if (!type) continue;
+        const std::string prefix = usage.file + ": object '" + path + "': " + type->name;
+        usage.types.insert(type->type);
+        for (const auto& r : type->requests) usage.requests.push_back({r, prefix});
+        NameCollector names(usage, prefix + ".");
+        type->visitFields(*c, names);
+        if (const auto* animator = dynamic_cast<const engine::Animator*>(c.get())) collectAnimator(*animator, usage);
+    }
+    for (const engine::GameObject* child : o.children()) collectObject(*child, path, usage);
+}
+
+std::string typeName(std::type_index t) {
+    const engine::ComponentType* type = engine::Registry::global().find(t);
+    return type ? type->name : std::string("?");
+}
 
 class DesignerDataCheck {
 public:
-    DesignerDataCheck(const engine::World& world, std::vector<AssetData> scenes, std::vector<AssetData> templates,
+    DesignerDataCheck(const engine::World& world, std::map<std::string, Usage> scenes, std::map<std::string, Usage> templates,
                       std::vector<std::string>& problems)
-        : world_(world), scenes_(std::move(scenes)), templates_(std::move(templates)), problems_(problems) {
-        for (const auto& s : scenes_) sceneNames_.insert(s.name);
-    }
+        : world_(world), scenes_(std::move(scenes)), templates_(std::move(templates)), problems_(problems) {}
 
     void run() {
-        checkCatalogue();
-        for (const auto* asset : all()) {
-            checkItems(*asset);
-            checkSceneNames(*asset);
-            checkRates(*asset);
+        readCatalogue();
+        for (auto* u : all()) {
+            for (const auto& p : u->problems) report(p);
+            checkGlobalNames(*u);
         }
-        for (const auto& scene : scenes_) {
-            checkStages(scene);
-            checkFighters(scene);
-            checkBattleRegistries(scene);
-        }
+        checkUniqueDeclarations();
+        for (const auto& [name, scene] : scenes_) checkSceneScope(scene);
     }
 
 private:
-    std::vector<const AssetData*> all() const {
-        std::vector<const AssetData*> out;
-        for (const auto& a : scenes_) out.push_back(&a);
-        for (const auto& a : templates_) out.push_back(&a);
+    std::vector<Usage*> all() {
+        std::vector<Usage*> out;
+        for (auto& [n, u] : scenes_) out.push_back(&u);
+        for (auto& [n, u] : templates_) out.push_back(&u);
         return out;
     }
-
-    void report(const AssetData& a, const ComponentData& c, const std::string& what) {
-        problems_.push_back(a.file + ": object '" + c.object + "': " + c.type + "." + what);
+    void report(const std::string& line) {
+        if (reported_.insert(line).second) problems_.push_back(line);
     }
 
     // --- the item catalogue -------------------------------------------------------------------
 
-    void checkCatalogue() {
+    void readCatalogue() {
         bool usesItems = false;
-        for (const auto* a : all())
-            for (const auto& c : a->components)
-                usesItems = usesItems || c.type == "Equipment" || c.type == "ItemObject" || c.type == "ShopManager" ||
-                            c.type == "InitDataFirstGame";
+        for (auto* u : all())
+            for (const auto& use : u->uses) usesItems = usesItems || use.kind == NameKind::Item;
         std::error_code ec;
         const bool present = fs::exists(world_.assetPath("Resources", "EquipmentDataSetting"), ec);
         if (!present && !usesItems) return;  // content without items needs no catalogue
-        checkCatalogue_ = true;
-        for (auto& p : EquipmentData::checkAsset(world_)) problems_.push_back(p);
+        checkItems_ = true;
+        for (auto& p : EquipmentData::checkAsset(world_)) report(p);
         try {
-            const Json j = world_.loadJsonAsset("Resources", "EquipmentDataSetting");
-            const Json& ids = j.at("itemID");
-            for (size_t i = 0; i < ids.size(); ++i) {
-                if (!ids[i].is_string() || items_.count(ids[i].get<std::string>())) continue;  // the first one counts
-                Item item;
-                if (j.contains("typeEquipment") && i < j["typeEquipment"].size() && j["typeEquipment"][i].is_number_integer())
-                    item.type = j["typeEquipment"][i].get<int>();
-                if (j.contains("hp") && i < j["hp"].size() && j["hp"][i].is_number_integer()) item.hp = j["hp"][i].get<int>();
-                items_[ids[i].get<std::string>()] = item;
-            }
-        } catch (const std::exception&) {
+            auto data = EquipmentData::fromJson(world_.loadJsonAsset("Resources", "EquipmentDataSetting"), "");
+            for (size_t i = 0; i < data->ItemID().size(); ++i)
+                items_.emplace(data->ItemID()[i], Item{engine::enumName(data->TypeEquipments()[i])});
+        } catch (const engine::LoadError&) {
             // Reported by checkAsset; ids are then checked against an empty catalogue.
         }
     }
 
-    // The problem with a referenced item id, or "" when it is a catalogue id.
-    std::string itemProblem(const std::string& id) const {
-        if (id.empty()) return "names no item (the empty id means none)";
-        if (!items_.count(id)) return "names the item " + quote(id) + ", which the catalogue does not hold";
-        return {};
-    }
+    // --- names that mean the same everywhere: scenes and items ----------------------------------
 
-    void checkItems(const AssetData& a) {
-        if (!checkCatalogue_) return;
-        for (const auto* c : a.ofType("ItemObject"))
-            if (auto p = itemProblem(textField(*c, "itemID")); !p.empty()) report(a, *c, "itemID " + p);
-        for (const auto* c : a.ofType("ShopManager"))
-            if (auto p = itemProblem(textField(*c, "defaultItemID")); !p.empty()) report(a, *c, "defaultItemID " + p);
-        for (const auto* c : a.ofType("InitDataFirstGame")) {
-            auto it = c->data->find("defaultItemID");
-            if (it == c->data->end() || !it->is_array()) continue;
-            for (size_t i = 0; i < it->size(); ++i) {
-                std::string id = (*it)[i].is_string() ? (*it)[i].get<std::string>() : std::string();
-                if (auto p = itemProblem(id); !p.empty()) report(a, *c, "defaultItemID[" + std::to_string(i) + "] " + p);
+    void checkGlobalNames(const Usage& u) {
+        for (const auto& [request, where] : u.requests)
+            if (request.kind == NameKind::Scene && !scenes_.count(request.name))
+                report(where + " asks for the scene " + quote(request.name) + ", which does not exist");
+        for (const auto& use : u.uses) {
+            if (use.kind == NameKind::Scene && !scenes_.count(use.name))
+                report(use.where + " loads the scene " + quote(use.name) + ", which does not exist");
+            if (use.kind == NameKind::Item && checkItems_) {
+                auto item = items_.find(use.name);
+                if (item == items_.end())
+                    report(use.where + " names the item " + quote(use.name) + ", which the catalogue does not hold");
+                else if (!use.group.empty() && item->second.type != use.group)
+                    report(use.where + " names the item " + quote(use.name) + " of another slot than " + use.group);
             }
         }
-        static const std::pair<const char*, TypeEquiptment> lists[] = {
-            {"equipmentHeadList", TypeEquiptment::Helm},           {"equipmentUpperBodyList", TypeEquiptment::TopArmor},
-            {"equipmentLowerBodyList", TypeEquiptment::LowArmor},  {"equipmentOneHandList", TypeEquiptment::OneHandWeapon},
-            {"equipmentTwoHandList", TypeEquiptment::TwoHandWeapon}, {"equipmentSheildList", TypeEquiptment::Shield}};
-        for (const auto* c : a.ofType("Equipment")) {
-            for (const auto& [list, slot] : lists) {
-                auto it = c->data->find(list);
-                if (it == c->data->end() || !it->is_array()) continue;
-                for (size_t i = 0; i < it->size(); ++i) {
-                    const Json& e = (*it)[i];
-                    const std::string entry = std::string(list) + "[" + std::to_string(i) + "]";
-                    std::string id = e.is_object() && e.contains("itemID") && e["itemID"].is_string() ? e["itemID"].get<std::string>() : "";
-                    if (!e.is_object() || !e.contains("itemObject") || e["itemObject"].is_null())
-                        report(a, *c, entry + " has no itemObject to show");
-                    if (id.empty()) continue;  // shown while the slot is empty
-                    auto item = items_.find(id);
-                    if (item == items_.end())
-                        report(a, *c, entry + " names the item " + quote(id) + ", which the catalogue does not hold");
-                    else if (item->second.type != static_cast<int>(slot))
-                        report(a, *c, entry + " names the item " + quote(id) + " of another slot than " + engine::enumName(slot));
+    }
+
+    void checkUniqueDeclarations() {
+        std::map<std::pair<NameKind, std::string>, std::string> first;
+        for (auto* u : all())
+            for (const auto& d : u->declared) {
+                if (!d.unique) continue;
+                auto [at, fresh] = first.emplace(std::make_pair(d.kind, d.name), d.where);
+                if (!fresh)
+                    report(d.where + " " + quote(d.name) + " repeats " + at->second + "; " + engine::nameKindWord(d.kind) +
+                           " names must be distinct");
+            }
+    }
+
+    // --- names a scene must register: its own uses and those of the templates it may spawn ------
+
+    void reach(const Usage& u, std::vector<const Usage*>& out, std::set<std::string>& seen) const {
+        out.push_back(&u);
+        for (const auto& t : u.templates) {
+            auto it = templates_.find(t);
+            if (it != templates_.end() && seen.insert(t).second) reach(it->second, out, seen);
+        }
+    }
+
+    void checkSceneScope(const Usage& scene) {
+        std::vector<const Usage*> reached;
+        std::set<std::string> seen;
+        reach(scene, reached, seen);
+        for (const Usage* u : reached) {
+            for (const auto& use : u->uses) {
+                if (use.kind != NameKind::Effect && use.kind != NameKind::Sound && use.kind != NameKind::Stage) continue;
+                if (!scene.declares(use.kind, use.name))
+                    report(use.where + " names the " + engine::nameKindWord(use.kind) + " " + quote(use.name) + ", which " +
+                           scene.file + " does not register");
+            }
+            for (const auto& [request, where] : u->requests) {
+                if (request.kind == NameKind::Scene) continue;  // scenes are global, checked once
+                const Usage::Declaration* d = scene.declaration(request.kind, request.name);
+                if (!d) {
+                    report(where + " asks for the " + engine::nameKindWord(request.kind) + " " + quote(request.name) + ", which " +
+                           scene.file + " does not register");
+                } else if (request.carrying != typeid(void) && d->pref && !rootCarries(*d->pref, typeName(request.carrying))) {
+                    report(d->where + " registers " + quote(request.name) + " with the template " + quote(d->pref->name()) +
+                           ", whose root has no " + typeName(request.carrying) + ", which " + where + " sets right after the spawn");
                 }
             }
         }
     }
 
-    // --- scene names --------------------------------------------------------------------------
-
-    void checkSceneName(const AssetData& a, const ComponentData& c, const std::string& field, const std::string& scene) {
-        if (scene.empty()) report(a, c, field + " names no scene");
-        else if (!sceneNames_.count(scene)) report(a, c, field + " loads the scene " + quote(scene) + ", which does not exist");
+    static bool rootCarries(const engine::Template& t, const std::string& type) {
+        const Json& root = t.root();
+        if (auto it = root.find("components"); it != root.end() && it->is_array())
+            for (const Json& c : *it)
+                if (c.is_object() && c.value("type", "") == type) return true;
+        return false;
     }
 
-    void checkSceneNames(const AssetData& a) {
-        static const std::pair<const char*, const char*> fields[] = {
-            {"MainmenuManager", "sceneGamePlayName"}, {"MainmenuManager", "SceneShopName"}, {"ShopManager", "sceneNameBack"},
-            {"SelectStage", "sceneBackName"},         {"SelectStageObject", "sceneLoadName"}, {"GameManager", "backToSceneName"}};
-        for (const auto& [type, field] : fields)
-            for (const auto* c : a.ofType(type)) checkSceneName(a, *c, field, textField(*c, field));
-        for (const auto* c : a.ofType("TitleScript")) {
-            checkSceneName(a, *c, "pulsaplay", "Mainmenu");
-            checkTitleLinks();
+    struct Item {
+        std::string type;
+    };
+
+    const engine::World& world_;
+    std::map<std::string, Usage> scenes_;
+    std::map<std::string, Usage> templates_;
+    std::vector<std::string>& problems_;
+    std::set<std::string> reported_;
+    std::map<std::string, Item> items_;
+    bool checkItems_ = false;
+};
+
+// The title's four addresses live in a settings file; each must pass the runtime's own rule.
+void checkTitleLinks(const engine::World& world, std::vector<std::string>& problems) {
+    const std::string file = std::string("Resources/") + TitleScript::LinksAssetName + ".json";
+    Json links;
+    try {
+        links = world.loadJsonAsset("Resources", TitleScript::LinksAssetName);
+    } catch (const engine::LoadError& e) {
+        problems.push_back(e.what());
+        return;
+    }
+    for (const char* key : {"urlFacebook", "urlTwiter", "urlRate", "urlMore"}) {
+        auto it = links.is_object() ? links.find(key) : links.end();
+        std::string url = (it != links.end() && it->is_string()) ? it->get<std::string>() : "";
+        if (!engine::Application::isWebAddress(url))
+            problems.push_back(file + ": " + key + " " + quote(url) + " is not an http:// or https:// address with a host");
+    }
+}
+
+std::string formatNumber(double v) {
+    std::string s = std::to_string(v);
+    s.erase(s.find_last_not_of('0') + 1);
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    return s;
+}
+
+// The rules that join the stage buttons to the battle they start, and the battle to the hit
+// points of its fighters, held on the loaded scenes.
+class BattleCheck {
+public:
+    BattleCheck(engine::World& world, const std::map<std::string, int>& itemHp, std::vector<std::string>& problems)
+        : world_(world), itemHp_(itemHp), problems_(problems) {}
+
+    // While the scene is loaded: its battle's enemy count, and its fighters' hit points.
+    void onSceneLoaded(const std::string& name) {
+        std::vector<GameManager*> managers;
+        world_.findAll(managers, /*includeInactive=*/true);
+        if (managers.empty()) return;
+        GameManager& gm = *managers.front();
+        enemies_[name] = gm.enemyList.size();
+        const std::string where = "scenes/" + name + ".json: object '" + gm.gameObject().path() + "': GameManager.";
+        for (const auto* list : {&gm.playerList, &gm.enemyList})
+            for (const auto& t : *list)
+                if (t) checkFighter(where + (list == &gm.playerList ? "playerList" : "enemyList"), *t);
+    }
+    // Stage buttons, once every scene's enemy count is known.
+    void onStageButtons(const std::string& file, const std::vector<std::pair<std::string, const SelectStageObject*>>& buttons) {
+        for (const auto& [path, b] : buttons) {
+            auto it = enemies_.find(b->sceneLoadName);
+            if (it == enemies_.end()) continue;  // no such scene (reported), or no battle there
+            if (b->indexEnemy >= static_cast<int>(it->second))
+                problems_.push_back(file + ": object '" + path + "': SelectStageObject.indexEnemy " + std::to_string(b->indexEnemy) +
+                                    " is outside " + quote(b->sceneLoadName) + "'s enemyList of " + std::to_string(it->second) +
+                                    " templates");
         }
     }
+    bool knowsBattle(const std::string& scene) const { return enemies_.count(scene) > 0; }
 
-    // The title's four addresses live in a settings file; each must be a web address.
-    void checkTitleLinks() {
-        if (titleLinksChecked_) return;
-        titleLinksChecked_ = true;
-        const std::string file = std::string("Resources/") + TitleScript::LinksAssetName + ".json";
-        Json links;
-        try {
-            links = world_.loadJsonAsset("Resources", TitleScript::LinksAssetName);
-        } catch (const engine::LoadError& e) {
-            problems_.push_back(e.what());
-            return;
-        }
-        for (const char* key : {"urlFacebook", "urlTwiter", "urlRate", "urlMore"}) {
-            auto it = links.is_object() ? links.find(key) : links.end();
-            std::string url = (it != links.end() && it->is_string()) ? it->get<std::string>() : "";
-            std::string lower = url.substr(0, 8);
-            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
-            if (lower.rfind("http://", 0) != 0 && lower.rfind("https://", 0) != 0)
-                problems_.push_back(file + ": " + key + " " + quote(url) + " is not an http:// or https:// address");
-        }
-    }
-
-    // --- rates that must be positive ------------------------------------------------------------
-
-    void checkRates(const AssetData& a) {
-        for (const auto& c : a.components) {
-            const engine::ComponentType* type = engine::Registry::global().find(c.type);
-            if (!type) continue;  // an unknown type was reported by the load pass
-            std::vector<const char*> rates;
-            if (type->field("speedFade")) rates.push_back("speedFade");
-            if (c.type == "CameraFollow") rates.insert(rates.end(), {"damping", "maxDamping"});
-            for (const char* rate : rates) {
-                const double v = numberField(c, rate);
-                if (!(v > 0)) report(a, c, std::string(rate) + " is " + formatNumber(v) + "; it must be positive");
-            }
-        }
-    }
-
-    static std::string formatNumber(double v) {
-        std::string s = std::to_string(v);
-        s.erase(s.find_last_not_of('0') + 1);
-        if (!s.empty() && s.back() == '.') s.pop_back();
-        return s;
-    }
-
-    // --- the stage table ----------------------------------------------------------------------
-
-    void checkStages(const AssetData& a) {
-        std::set<std::string> stagesHere;
-        for (const auto* c : a.ofType("SelectStage")) {
-            auto it = c->data->find("stage");
-            if (it == c->data->end() || !it->is_array()) continue;
-            for (size_t i = 0; i < it->size(); ++i) {
-                const Json& s = (*it)[i];
-                const std::string entry = "stage[" + std::to_string(i) + "]";
-                const std::string name = s.is_object() && s.contains("stageName") && s["stageName"].is_string()
-                                             ? s["stageName"].get<std::string>() : "";
-                if (!s.is_object() || !s.contains("lockObject") || s["lockObject"].is_null())
-                    report(a, *c, entry + " has no lockObject");
-                if (name.empty()) {
-                    report(a, *c, entry + " has no stageName");
-                    continue;
-                }
-                stagesHere.insert(name);
-                if (SavePlayer::isFixedKey(name))
-                    report(a, *c, entry + " " + quote(name) + " is also a fixed saved key; stage names must differ from them");
-                auto [first, fresh] = stageNames_.emplace(name, a.file + " " + entry);
-                if (!fresh) report(a, *c, entry + " " + quote(name) + " repeats " + first->second + "; stage names must be distinct");
-            }
-        }
-        for (const auto* c : a.ofType("SelectStageObject")) {
-            const std::string name = textField(*c, "buttonStageName");
-            if (!stagesHere.count(name))
-                report(a, *c, "buttonStageName " + quote(name) + " is no stage of this scene's stage selection");
-            checkEnemyIndex(a, *c);
-        }
-    }
-
-    // The enemy list of the first GameManager of a scene, or nullptr.
-    const Json* enemyList(const std::string& sceneName) const {
-        for (const auto& s : scenes_) {
-            if (s.name != sceneName) continue;
-            for (const auto* gm : s.ofType("GameManager")) {
-                auto it = gm->data->find("enemyList");
-                if (it != gm->data->end() && it->is_array()) return &*it;
-            }
-        }
-        return nullptr;
-    }
-
-    void checkEnemyIndex(const AssetData& a, const ComponentData& c) {
-        const std::string battle = textField(c, "sceneLoadName");
-        if (!sceneNames_.count(battle)) return;  // reported with the scene names
-        const Json* enemies = enemyList(battle);
-        const double index = numberField(c, "indexEnemy");
-        if (!enemies) {
-            report(a, c, "indexEnemy: the scene " + quote(battle) + " has no GameManager with an enemyList");
-        } else if (index < 0 || index >= static_cast<double>(enemies->size())) {
-            report(a, c, "indexEnemy " + formatNumber(index) + " is outside " + quote(battle) + "'s enemyList of " +
-                             std::to_string(enemies->size()) + " templates");
-        }
-    }
-
-    // --- fighters' hit points -------------------------------------------------------------------
-
-    const AssetData* findTemplate(const std::string& name) const {
-        for (const auto& t : templates_)
-            if (t.name == name) return &t;
-        return nullptr;
-    }
-
-    // Hit points of a fighter template as a battle begins: its Status, or, when it wears
-    // equipment, the items a fresh save equips.
-    void checkFighter(const AssetData& scene, const ComponentData& gm, const std::string& list, const std::string& name) {
-        const AssetData* t = findTemplate(name);
-        if (!t) return;  // a missing template was reported by the load pass
-        const ComponentData* status = nullptr;
+private:
+    // A fighter's hit points as a battle begins: its Status, or, when it wears equipment, the
+    // items a fresh save equips.
+    void checkFighter(const std::string& where, const engine::Template& t) {
+        const Json& root = t.root();
         bool equipment = false;
-        for (const auto& c : t->components) {
-            if (c.object != t->json.value("name", "")) continue;  // the root object only
-            if (c.type == "Status" && !status) status = &c;
-            equipment = equipment || c.type == "Equipment";
-        }
-        double hp = status ? numberField(*status, "hp") : 0;
+        double hp = 0;
+        bool status = false;
+        if (auto it = root.find("components"); it != root.end() && it->is_array())
+            for (const Json& c : *it) {
+                const std::string type = c.is_object() ? c.value("type", "") : "";
+                if (type == typeName(typeid(Status)) && !status) {
+                    status = true;
+                    if (c.contains("hp") && c["hp"].is_number()) hp = c["hp"].get<double>();
+                }
+                equipment = equipment || type == typeName(typeid(Equipment));
+            }
         if (equipment) {
             hp = 0;
             for (const char* id : {SavePlayer::DefaultHead, SavePlayer::DefaultUpperBody, SavePlayer::DefaultLowerBody,
                                    SavePlayer::DefaultOneHand})
-                if (auto it = items_.find(id); it != items_.end()) hp += it->second.hp;
+                if (auto it = itemHp_.find(id); it != itemHp_.end()) hp += it->second;
         }
         if (!(hp > 0))
-            report(scene, gm, list + ": the fighter " + quote(name) + " starts with hp " + formatNumber(hp) +
-                                  (equipment ? " from the items a fresh save wears" : "") + "; it must be positive");
+            problems_.push_back(where + ": the fighter " + quote(t.name()) + " starts with hp " + formatNumber(hp) +
+                                (equipment ? " from the items a fresh save wears" : "") + "; it must be positive");
     }
 
-    void checkFighters(const AssetData& a) {
-        for (const auto* gm : a.ofType("GameManager")) {
-            for (const char* list : {"playerList", "enemyList"}) {
-                auto it = gm->data->find(list);
-                if (it == gm->data->end() || !it->is_array()) continue;
-                for (const Json& t : *it)
-                    if (t.is_string()) checkFighter(a, *gm, list, t.get<std::string>());
-            }
-        }
-    }
-
-    // --- the battle's registries -----------------------------------------------------------
-
-    // Every name the duel requests (its rules, its feedback, and the PlaySound events of the
-    // animation controllers) must be registered in each scene that holds a battle.
-    void checkBattleRegistries(const AssetData& a) {
-        if (a.ofType("GameManager").empty()) return;
-        auto registered = [&](const char* type, const char* list, const char* key) {
-            std::set<std::string> names;
-            for (const auto* c : a.ofType(type))
-                if (auto it = c->data->find(list); it != c->data->end() && it->is_array())
-                    for (const Json& e : *it)
-                        if (e.is_object() && e.contains(key) && (*e.find(key)).is_string()) names.insert(e[key].get<std::string>());
-            return names;
-        };
-        const std::set<std::string> effects = registered("EffectManager", "effect_List", "effectName");
-        const std::set<std::string> sounds = registered("SoundManager", "sound_List", "soundName");
-        std::set<std::string> wantedSounds(std::begin(battle::kRuleSounds), std::end(battle::kRuleSounds));
-        wantedSounds.insert(std::begin(battle::feedback::kSounds), std::end(battle::feedback::kSounds));
-        for (const auto& name : animationSounds()) wantedSounds.insert(name);
-        std::set<std::string> wantedEffects(std::begin(battle::kRuleEffects), std::end(battle::kRuleEffects));
-        wantedEffects.insert(std::begin(battle::feedback::kEffects), std::end(battle::feedback::kEffects));
-        for (const auto& name : wantedEffects)
-            if (!effects.count(name)) problems_.push_back(a.file + ": the battle's EffectManager does not register the effect " + quote(name));
-        for (const auto& name : wantedSounds)
-            if (!sounds.count(name)) problems_.push_back(a.file + ": the battle's SoundManager does not register the sound " + quote(name));
-    }
-
-    // The text arguments of every PlaySound event of the animation controllers.
-    std::set<std::string> animationSounds() const {
-        std::set<std::string> out;
-        for (const auto& name : assetNames(fs::path(world_.assetsDir()) / "animation")) {
-            Json j;
-            try {
-                j = world_.loadJsonAsset("animation", name);
-            } catch (const engine::LoadError&) {
-                continue;  // reported by the load pass
-            }
-            std::function<void(const Json&)> walk = [&](const Json& v) {
-                if (v.is_object()) {
-                    auto op = v.find("operation");
-                    auto arg = v.find("argument");
-                    if (op != v.end() && *op == "PlaySound" && arg != v.end() && arg->is_string()) out.insert(arg->get<std::string>());
-                    for (const auto& [k, child] : v.items()) walk(child);
-                } else if (v.is_array()) {
-                    for (const Json& child : v) walk(child);
-                }
-            };
-            walk(j);
-        }
-        return out;
-    }
-
-    struct Item {
-        int type = -1;
-        int hp = 0;
-    };
-
-    const engine::World& world_;
-    std::vector<AssetData> scenes_;
-    std::vector<AssetData> templates_;
+    engine::World& world_;
+    const std::map<std::string, int>& itemHp_;
     std::vector<std::string>& problems_;
-    std::set<std::string> sceneNames_;
-    std::map<std::string, std::string> stageNames_;  // name -> where it first appears
-    std::map<std::string, Item> items_;
-    bool checkCatalogue_ = false;
-    bool titleLinksChecked_ = false;
+    std::map<std::string, size_t> enemies_;
 };
 
 }  // namespace
@@ -474,17 +418,50 @@ int runContentCheck(const std::string& assetsDir) {
         config.store = engine::SettingsStore::inMemory();
         config.application = std::make_unique<engine::Application>();
         engine::World world(std::move(config));
+        world.setReportEveryContractProblem(true);
         auto& log = engine::Log::instance();
 
+        std::map<std::string, int> itemHp;
+        try {
+            auto data = EquipmentData::fromJson(world.loadJsonAsset("Resources", "EquipmentDataSetting"), "");
+            for (size_t i = 0; i < data->ItemID().size(); ++i) itemHp.emplace(data->ItemID()[i], data->Hp()[i]);
+        } catch (const engine::LoadError&) {
+            // Reported with the catalogue below.
+        }
+        BattleCheck battles(world, itemHp, problems);
+        std::map<std::string, Usage> sceneUses, templateUses;
+        std::map<std::string, std::vector<std::pair<std::string, const SelectStageObject*>>> stageButtons;
+        std::vector<std::string> stageButtonFiles;
         for (const auto& name : scenes) {
             size_t from = log.lines().size();
+            Usage& usage = sceneUses[name];
+            usage.file = "scenes/" + name + ".json";
+            std::vector<engine::ObjectId> kept;  // objects an earlier scene keeps on load (by id: memory is reused)
+            for (const engine::GameObject* r : world.roots()) kept.push_back(r->id());
             try {
                 // A scene can load and still log errors (an animation controller that fails, ...).
-                if (!world.loadSceneNow(name)) collectErrors(from, "scene \"" + name + "\" cannot be loaded", problems);
-                else collectErrors(from, "", problems, "scene \"" + name + "\": ");
+                if (!world.loadSceneNow(name)) {
+                    collectErrors(from, "scene \"" + name + "\" cannot be loaded", problems);
+                    continue;
+                }
+                collectErrors(from, "", problems, "scene \"" + name + "\": ");
+                for (const engine::GameObject* r : world.roots())
+                    if (std::find(kept.begin(), kept.end(), r->id()) == kept.end()) collectObject(*r, "", usage);
+                battles.onSceneLoaded(name);
             } catch (const std::exception& e) {
                 problems.push_back("scene \"" + name + "\": " + e.what());
             }
+        }
+        // Stage buttons need every battle's enemy count: a second pass over the scenes that have them.
+        for (const auto& name : scenes) {
+            bool hasButtons = false;
+            for (const auto& use : sceneUses[name].uses) hasButtons = hasButtons || use.kind == NameKind::Stage;
+            if (!hasButtons || !world.loadSceneNow(name)) continue;
+            std::vector<SelectStageObject*> buttons;
+            world.findAll(buttons, /*includeInactive=*/true);
+            std::vector<std::pair<std::string, const SelectStageObject*>> list;
+            for (const auto* b : buttons) list.emplace_back(b->gameObject().path(), b);
+            battles.onStageButtons("scenes/" + name + ".json", list);
         }
         for (const auto& name : templates) {
             size_t from = log.lines().size();
@@ -493,15 +470,21 @@ int runContentCheck(const std::string& assetsDir) {
                 engine::GameObject* copy = world.spawn(t, engine::Vec3(0, 0, 0), engine::identityRotation());
                 if (!copy) {
                     collectErrors(from, "template \"" + name + "\" cannot be spawned", problems);
-                } else {
-                    collectErrors(from, "", problems, "template \"" + name + "\": ");
-                    world.destroy(*copy);
+                    continue;
                 }
+                collectErrors(from, "", problems, "template \"" + name + "\": ");
+                Usage& usage = templateUses[name];
+                usage.file = "templates/" + name + ".json";
+                collectObject(*copy, "", usage);
+                world.destroy(*copy);
             } catch (const std::exception& e) {
                 problems.push_back("template \"" + name + "\": " + e.what());
             }
         }
-        DesignerDataCheck(world, readAssets(world, "scenes", scenes), readAssets(world, "templates", templates), problems).run();
+        bool hasTitle = false;
+        for (const auto& [n, u] : sceneUses) hasTitle = hasTitle || u.types.count(typeid(TitleScript));
+        if (hasTitle) checkTitleLinks(world, problems);
+        DesignerDataCheck(world, std::move(sceneUses), std::move(templateUses), problems).run();
     }
     for (const auto& p : problems) std::cout << p << "\n";
     auto count = [](size_t n, const char* what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); };

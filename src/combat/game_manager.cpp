@@ -17,7 +17,7 @@ GameManager* GameManager::instance = nullptr;
 void GameManager::describe(engine::TypeBuilder<GameManager>& t) {
     t.field("scaleTimeInGame", &GameManager::scaleTimeInGame)
         .state("isBulletTime", &GameManager::isBulletTime)
-        .field("backToSceneName", &GameManager::backToSceneName).names(engine::NameKind::Scene)
+        .field("backToSceneName", &GameManager::backToSceneName).shouldBeSet().names(engine::NameKind::Scene)
         .state("isEnd", &GameManager::isEnd)
         .field("player_Start_Position", &GameManager::player_Start_Position).shouldBeSet()
         .field("enemy_Start_Position", &GameManager::enemy_Start_Position).shouldBeSet()

@@ -50,7 +50,11 @@ void TitleScript::suena() {
     if (auto* source = getComponent<engine::AudioSource>()) source->Play();
 }
 
-void TitleScript::pulsaplay() { world().loadScene("Mainmenu"); }
+namespace {
+constexpr const char* kMainMenuScene = "Mainmenu";  // the play button's scene, a name the game fixes
+}  // namespace
+
+void TitleScript::pulsaplay() { world().loadScene(kMainMenuScene); }
 
 void TitleScript::openLink(const char* field, const std::string& url) {
     if (!world().application().openUrl(url))
@@ -73,6 +77,7 @@ void TitleScript::describe(engine::TypeBuilder<TitleScript>& t) {
         .op("muestraTitulo", &TitleScript::muestraTitulo)
         .op("suena", &TitleScript::suena)
         .op("pulsaplay", &TitleScript::pulsaplay)
+        .requests(engine::NameKind::Scene, kMainMenuScene)
         .op("VeAFacebook", &TitleScript::VeAFacebook)
         .op("VeATwiter", &TitleScript::VeATwiter)
         .op("VeARate", &TitleScript::VeARate)

@@ -18,8 +18,10 @@ bool startsWithNoCase(std::string_view s, std::string_view prefix) {
     return true;
 }
 
+}  // namespace
+
 // "http://host..." or "https://host..." with a non-empty host and no spaces or control characters.
-bool isWebAddress(std::string_view url) {
+bool Application::isWebAddress(std::string_view url) {
     size_t rest;
     if (startsWithNoCase(url, "http://")) rest = 7;
     else if (startsWithNoCase(url, "https://")) rest = 8;
@@ -41,8 +43,6 @@ bool isWebAddress(std::string_view url) {
     }
     return !host.empty();
 }
-
-}  // namespace
 
 bool Application::openUrl(std::string_view url) {
     if (!isWebAddress(url)) {

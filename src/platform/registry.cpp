@@ -149,9 +149,14 @@ private:
     void check(const std::string& problem) {
         if (!problem.empty()) failHere(problem);
     }
-    void failHere(const std::string& problem) {  // fail() throws
+    void failHere(const std::string& problem) {
         ctx_.pushField(where());
-        ctx_.fail(problem);
+        if (std::vector<std::string>* all = ctx_.contractProblems()) {
+            all->push_back(ctx_.locate(problem));
+            ctx_.popField();
+            return;
+        }
+        ctx_.fail(problem);  // throws
     }
     LoadContext& ctx_;
 };

@@ -60,6 +60,11 @@ public:
     virtual ~LoadContext() = default;
     /// Throws LoadError naming the file, the object and the current field.
     [[noreturn]] virtual void fail(std::string_view message) = 0;
+    /// The message as fail() would throw it, naming the file, the object and the current field.
+    virtual std::string locate(std::string_view message) const { return std::string(message); }
+    /// Where a broken contract rule goes when the world reports every one (the content check):
+    /// nullptr while the first one fails the load.
+    virtual std::vector<std::string>* contractProblems() { return nullptr; }
     /// Runs `fixup` once the whole tree exists (for references), with the current field context.
     virtual void defer(std::function<void(LoadContext&)> fixup) = 0;
     /// Object at a "/"-path from the loading root (the scene, or the template's root object;

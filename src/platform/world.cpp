@@ -412,14 +412,20 @@ public:
     Loader(World& world, std::string file, bool isTemplate, std::vector<Component*>* awakeList)
         : world_(world), file_(std::move(file)), isTemplate_(isTemplate), awake_(awakeList) {}
 
-    [[noreturn]] void fail(std::string_view message) override {
+    [[noreturn]] void fail(std::string_view message) override { throw LoadError(locate(message)); }
+
+    std::string locate(std::string_view message) const override {
         std::string m = file_;
         if (!objectPath_.empty()) m += ": object '" + objectPath_ + "'";
         if (!component_.empty()) m += ": component '" + component_ + "'";
         if (!fieldPath_.empty()) m += ": field '" + fieldPath() + "'";
         m += ": ";
         m += message;
-        throw LoadError(m);
+        return m;
+    }
+
+    std::vector<std::string>* contractProblems() override {
+        return world_.reportsEveryContractProblem() ? &contractProblems_ : nullptr;
     }
 
     void defer(std::function<void(LoadContext&)> fixup) override {
@@ -470,6 +476,13 @@ public:
         objectPath_.clear();
         component_.clear();
         fieldPath_.clear();
+        // Reporting every broken rule: all but the last as lines of their own, the last fails the load.
+        if (!contractProblems_.empty()) {
+            std::vector<std::string> problems = std::move(contractProblems_);
+            contractProblems_.clear();
+            for (size_t i = 0; i + 1 < problems.size(); ++i) logError(problems[i]);
+            throw LoadError(problems.back());
+        }
     }
 
     std::vector<GameObject*> roots_;  // top-level objects of a scene load
@@ -490,6 +503,7 @@ private:
     bool isTemplate_;
     std::vector<Component*>* awake_;
     std::vector<Deferred> deferred_;
+    std::vector<std::string> contractProblems_;
     std::string objectPath_;
     std::string component_;
 };

@@ -86,6 +86,9 @@ public:
     /// Asks the game to stop after this frame.
     void quit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
+    /// Whether `url` is an address openUrl opens: http:// or https://, a host, no spaces or
+    /// control characters.
+    static bool isWebAddress(std::string_view url);
     /// Opens a web address in the browser. Only http:// and https:// addresses are opened;
     /// anything else logs an error and does nothing. Returns whether it was opened.
     bool openUrl(std::string_view url);
@@ -188,6 +191,10 @@ public:
     bool sceneLoadPending() const { return !pendingScene_.empty(); }
     /// Calls `fn(sceneName)` after every later scene load, while `owner` lives.
     void onSceneLoaded(Component& owner, std::function<void(const std::string&)> fn);
+    /// With `every`, a load reports every broken contract rule of a file (one error line each)
+    /// before it fails, instead of failing at the first (the content check).
+    void setReportEveryContractProblem(bool every) { reportEveryContractProblem_ = every; }
+    bool reportsEveryContractProblem() const { return reportEveryContractProblem_; }
     /// A template by name (cached); throws LoadError on bad data.
     TemplateRef loadTemplate(std::string_view name);
     /// Builds the objects of a scene or template JSON into this world. Throws LoadError.
@@ -303,6 +310,7 @@ public:
 
 private:
     LoadNesting loadNesting_;
+    bool reportEveryContractProblem_ = false;
 };
 
 /// The running world; shorthand for World::current().
