@@ -25,8 +25,9 @@ public:
     virtual void awake() {}
     /// Before the first per-frame call.
     virtual void start() {}
-    /// Every frame.
-    virtual void update() {}
+    /// Every frame. The base form does nothing and says so, and the world then stops calling it
+    /// (a frame visits only components that have a per-frame callback).
+    virtual void update() { noUpdate_ = true; }
     /// When the object is destroyed (its routines are already stopped).
     virtual void onDestroy() {}
 
@@ -62,6 +63,8 @@ private:
     const ComponentType* type_ = nullptr;
     bool started_ = false;
     bool awoken_ = false;
+    bool noUpdate_ = false;        // the base update() ran: nothing to call every frame
+    bool waitingForShow_ = false;  // created on a hidden object; starts once the object is shown
 };
 
 /// A reference kept across frames to a component (or, with T = GameObject, to an object).

@@ -17,10 +17,18 @@ std::string GameObject::path() const {
     return parent_->path() + "/" + name_;
 }
 
-bool GameObject::activeInHierarchy() const {
-    for (const GameObject* o = this; o; o = o->parent_)
-        if (!o->active_ || o->destroyed_) return false;
-    return true;
+void GameObject::setActive(bool active) {
+    if (active_ == active) return;
+    active_ = active;
+    refreshActiveInHierarchy();
+}
+
+void GameObject::refreshActiveInHierarchy() {
+    const bool now = active_ && !destroyed_ && (!parent_ || parent_->activeInHierarchy_);
+    if (now == activeInHierarchy_) return;  // the subtree below already agrees with this object
+    activeInHierarchy_ = now;
+    if (now) world_->objectShown(*this);
+    for (GameObject* child : children_) child->refreshActiveInHierarchy();
 }
 
 Vec3 GameObject::position() const {
@@ -76,6 +84,7 @@ void GameObject::setParent(GameObject* parent, bool keepWorld) {
     auto& newList = parent_ ? parent_->children_ : world_->rootList();
     newList.push_back(this);
     world_->hierarchyChanged();
+    refreshActiveInHierarchy();
     if (keepWorld) {
         setPosition(worldPos);
         setRotation(worldRot);

@@ -47,12 +47,13 @@ public:
     /// "Root/Child/Leaf" from the scene root.
     std::string path() const;
 
-    /// Own flag, and the flag combined with every ancestor's.
+    /// Own flag, and the flag combined with every ancestor's (kept up to date by setActive,
+    /// setParent and destroy, so reading it walks nothing).
     bool activeSelf() const { return active_; }
-    bool activeInHierarchy() const;
+    bool activeInHierarchy() const { return activeInHierarchy_; }
     /// Show or hide. Components of an object that becomes active for the first time start
     /// before their first per-frame call.
-    void setActive(bool active) { active_ = active; }
+    void setActive(bool active);
     /// True once destroy was requested; such an object is skipped everywhere.
     bool destroyed() const { return destroyed_; }
 
@@ -102,11 +103,15 @@ public:
 private:
     friend class World;
     Component& attach(std::unique_ptr<Component> c, const ComponentType* type, bool deferAwake);
+    /// Recomputes activeInHierarchy_ of this object and its subtree from the parent's; objects
+    /// that become active hand their components waiting to start back to the world.
+    void refreshActiveInHierarchy();
 
     World* world_;
     ObjectId id_;
     std::string name_;
     bool active_ = true;
+    bool activeInHierarchy_ = true;  // active_ and every ancestor's, and not destroyed
     bool destroyed_ = false;
     bool keepOnLoad_ = false;
     GameObject* parent_ = nullptr;

@@ -144,37 +144,61 @@ bool World::inPauseLayer(const GameObject& o) const {
 }
 
 void World::runStartPhase() {
-    std::vector<Component*>& waiting = startWaiting_;
-    waiting.clear();
-    while (!pendingStart_.empty()) {
-        // Two member buffers trade places, so that a steady frame (with components still waiting
-        // for their object to be shown) allocates nothing.
+    // Components of hidden objects wait in startWaiting_ and are looked at again only once one of
+    // their objects is shown; then every waiter goes ahead of the newly created components, in the
+    // order it was first met, so start order is that of one list checked every frame.
+    if (heldByPause_ && !pausedFrame_) {
+        heldByPause_ = false;  // however the pause ended, the components it held back may start
+        wakeWaiters_ = true;
+    }
+    while (!pendingStart_.empty() || wakeWaiters_) {
+        if (wakeWaiters_) {
+            wakeWaiters_ = false;
+            for (Component* c : startWaiting_) c->waitingForShow_ = false;
+            pendingStart_.insert(pendingStart_.begin(), startWaiting_.begin(), startWaiting_.end());
+            startWaiting_.clear();
+        }
+        // Two member buffers trade places, so that a steady frame allocates nothing.
         std::vector<Component*>& batch = startBatch_;
         batch.clear();
         batch.swap(pendingStart_);
         for (Component* c : batch) {
             if (c->started_ || c->object_->destroyed_) continue;
-            if (!c->object_->activeInHierarchy() || (pausedFrame_ && !inPauseLayer(*c->object_))) {
-                waiting.push_back(c);  // starts once its object is shown
+            const bool hidden = !c->object_->activeInHierarchy_;
+            if (hidden || (pausedFrame_ && !inPauseLayer(*c->object_))) {
+                c->waitingForShow_ = true;  // starts once its object is shown, or the pause ends
+                heldByPause_ |= !hidden;
+                startWaiting_.push_back(c);
                 continue;
             }
             c->started_ = true;
             c->start();
         }
     }
-    pendingStart_.insert(pendingStart_.end(), waiting.begin(), waiting.end());
-    waiting.clear();
+}
+
+void World::objectShown(GameObject& o) {
+    for (auto& c : o.components_)
+        if (c->waitingForShow_) {
+            wakeWaiters_ = true;
+            return;
+        }
 }
 
 void World::runUpdatePhase() {
-    // Components attached during this phase are appended and start next frame.
+    // Components attached during this phase are appended and start next frame. A component
+    // whose update() is the base one leaves the list.
     const size_t count = updateList_.size();
     for (size_t i = 0; i < count; ++i) {
         Component* c = updateList_[i];
-        if (!c || !c->started_ || !c->enabled || c->object_->destroyed_) continue;
-        if (!c->object_->activeInHierarchy()) continue;
+        if (!c->started_ || !c->enabled || !c->object_->activeInHierarchy_) continue;
         if (pausedFrame_ && !inPauseLayer(*c->object_)) continue;
         c->update();
+        updateListHasIdle_ |= c->noUpdate_;
+    }
+    if (updateListHasIdle_) {
+        updateListHasIdle_ = false;
+        std::erase_if(updateList_, [](const Component* c) { return c->noUpdate_; });
     }
 }
 
@@ -232,6 +256,7 @@ GameObject& World::createObject(std::string name, GameObject* parent) {
     GameObject* o = s.object.get();
     if (parent) {
         o->parent_ = parent;
+        o->activeInHierarchy_ = parent->activeInHierarchy_;
         parent->children_.push_back(o);
     } else {
         roots_.push_back(o);
@@ -303,6 +328,7 @@ void World::destroy(GameObject& object, float delaySeconds) {
 void World::destroyNow(GameObject& o) {
     if (o.destroyed_) return;
     o.destroyed_ = true;
+    o.activeInHierarchy_ = false;
     for (auto& c : o.components_) scheduler_->stopAll(*c);
     for (auto* child : o.children_) destroyNow(*child);
     toFree_.push_back(&o);
@@ -326,6 +352,7 @@ void World::flushDestroyed() {
     auto isDying = [](Component* c) { return c->object_->destroyed_; };
     updateList_.erase(std::remove_if(updateList_.begin(), updateList_.end(), isDying), updateList_.end());
     pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), isDying), pendingStart_.end());
+    std::erase_if(startWaiting_, isDying);
     sceneListeners_.erase(std::remove_if(sceneListeners_.begin(), sceneListeners_.end(),
                                          [](const SceneListener& l) { return !l.owner; }),
                           sceneListeners_.end());

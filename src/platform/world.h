@@ -233,6 +233,8 @@ public:
     uint64_t hierarchyVersion() const { return hierarchyVersion_; }
     void hierarchyChanged() { ++hierarchyVersion_; }
     std::vector<GameObject*>& rootList() { return roots_; }
+    /// An object became active in the hierarchy: its components waiting to start get their turn.
+    void objectShown(GameObject& o);
 
 private:
     void runStartPhase();
@@ -271,8 +273,8 @@ private:
     std::vector<GameObject*> roots_;
     std::vector<Component*> pendingStart_;
     std::vector<Component*> startBatch_;  // the start phase's batch, kept for its capacity
-    std::vector<Component*> updateList_;  // every component ever attached and not yet freed, in order
-    bool updateListDirty_ = false;
+    std::vector<Component*> updateList_;  // attached components that may have an update(), in order
+    bool updateListHasIdle_ = false;      // some entry turned out to have no update(): compact the list
     std::vector<GameObject*> toFree_;
     struct DelayedDestroy {
         ObjectId id;
@@ -294,7 +296,9 @@ private:
     std::string sceneName_;
     std::string pendingScene_;
     std::unordered_map<std::string, TemplateRef> templates_;
-    std::vector<Component*> startWaiting_;  // components of hidden objects, kept for the next frame
+    std::vector<Component*> startWaiting_;  // components of hidden objects, in the order they were met
+    bool wakeWaiters_ = false;              // an object with a waiting component was shown
+    bool heldByPause_ = false;              // a waiting component was shown but outside the pause layer
     World* previousCurrent_ = nullptr;
     uint64_t hierarchyVersion_ = 0;
     std::vector<std::string> reportedSpawnErrors_;

@@ -1,6 +1,7 @@
 // The frame order that the game's timing rules rely on.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,85 @@ TEST_F(FrameOrder, InactiveObjectsStartWhenShown) {
     world->step();
     EXPECT_TRUE(traced("A.start@2"));
     EXPECT_TRUE(traced("A.update@2"));
+}
+
+// Hiding, showing, re-parenting and destroying, each followed by what every object of the tree
+// reports. The flag is kept by the operations, so a fault shows as a stale answer.
+TEST_F(FrameOrder, ActiveInHierarchyFollowsEveryChangeOfTheTree) {
+    auto& a = world->createObject("A");
+    auto& b = world->createObject("B", &a);
+    auto& c = world->createObject("C", &b);
+    auto& other = world->createObject("Other");
+    struct Case {
+        const char* step;
+        std::function<void()> act;
+        bool a, b, c;
+    };
+    const std::vector<Case> cases = {
+        {"all shown", [] {}, true, true, true},
+        {"hide the root", [&] { a.setActive(false); }, false, false, false},
+        {"hide the middle while the root is hidden", [&] { b.setActive(false); }, false, false, false},
+        {"show the root: the middle stays hidden", [&] { a.setActive(true); }, true, false, false},
+        {"move the leaf under a shown root", [&] { c.setParent(&other); }, true, false, true},
+        {"hide that root", [&] { other.setActive(false); }, true, false, false},
+        {"move the leaf back to the hidden middle", [&] { c.setParent(&b); }, true, false, false},
+        {"show the middle", [&] { b.setActive(true); }, true, true, true},
+        {"move the middle under the hidden root", [&] { b.setParent(&other); }, true, false, false},
+        {"move it back", [&] { b.setParent(&a); }, true, true, true},
+    };
+    for (const Case& k : cases) {
+        k.act();
+        EXPECT_EQ(a.activeInHierarchy(), k.a) << k.step;
+        EXPECT_EQ(b.activeInHierarchy(), k.b) << k.step;
+        EXPECT_EQ(c.activeInHierarchy(), k.c) << k.step;
+    }
+    world->destroy(b);
+    EXPECT_FALSE(b.activeInHierarchy());
+    EXPECT_FALSE(c.activeInHierarchy());
+    EXPECT_TRUE(a.activeInHierarchy());
+}
+
+// Components created on hidden objects wait without being looked at again; whatever shows their
+// object (its own flag, an ancestor's, a move under a shown parent) starts them the next frame,
+// ahead of components created since, in the order they were first met.
+TEST_F(FrameOrder, WaitingComponentsStartOnceShownInTheOrderTheyWereMet) {
+    auto& hiddenRoot = world->createObject("HiddenRoot");
+    hiddenRoot.setActive(false);
+    auto& shownRoot = world->createObject("ShownRoot");
+    Ticker& own = ticker("Own");
+    own.gameObject().setActive(false);
+    auto& underRoot = world->createObject("UnderRoot", &hiddenRoot);
+    underRoot.addComponent<Ticker>().label = "Under";
+    Ticker& moved = ticker("Moved");
+    moved.gameObject().setParent(&hiddenRoot);
+    for (int i = 0; i < 3; ++i) world->step();
+    EXPECT_FALSE(traced("Own.start@1") || traced("Under.start@1") || traced("Moved.start@1"));
+
+    moved.gameObject().setParent(&shownRoot);
+    own.gameObject().setActive(true);
+    ticker("New");
+    world->step();
+    EXPECT_TRUE(traced("Moved.start@4"));
+    EXPECT_LT(indexOf("Own.start@4"), indexOf("Moved.start@4")) << "waiters start in the order they were met";
+    EXPECT_LT(indexOf("Moved.start@4"), indexOf("New.start@4")) << "waiters go ahead of newer components";
+    EXPECT_FALSE(traced("Under.start@4"));
+
+    hiddenRoot.setActive(true);
+    world->step();
+    EXPECT_TRUE(traced("Under.start@5"));
+    EXPECT_TRUE(traced("Under.update@5"));
+}
+
+// A component without a per-frame callback leaves the update list; its neighbours keep theirs.
+TEST_F(FrameOrder, ComponentsWithoutUpdateDropOutWithoutSkippingOthers) {
+    struct Plain : engine::Component {};
+    ticker("A");
+    world->createObject("P1").addComponent<Plain>();
+    world->createObject("P2").addComponent<Plain>();
+    ticker("B");
+    for (int i = 0; i < 3; ++i) world->step();
+    for (const char* s : {"A.update@1", "B.update@1", "A.update@2", "B.update@2", "A.update@3", "B.update@3"})
+        EXPECT_TRUE(traced(s)) << s;
 }
 
 TEST_F(FrameOrder, DelayedCallAndDelayedDestroyUseEngineTime) {
