@@ -31,6 +31,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "alloc_counter.h"
@@ -111,6 +112,7 @@ void printSites() {
 struct Battle {
     explicit Battle(int enemy, uint64_t seed) {
         engine::Log::instance().clear();
+        logCursor = engine::Log::instance().cursor();
         engine::WorldConfig config;
         config.assetsDir = assetsDir();
         config.seed = seed;
@@ -123,67 +125,198 @@ struct Battle {
         if (!world->loadSceneNow("Match")) throw std::runtime_error("the battle scene cannot be loaded");
     }
     bool decided() const { return GameManager::instance && GameManager::instance->isEnd; }
+    /// Folds the log lines written since the last call into the duel's digest.
+    void digestLog() {
+        engine::Log::instance().read(logCursor, [this](const engine::LogLine& l) {
+            auto mix = [this](unsigned char c) { digest = (digest ^ c) * 1099511628211ull; };
+            mix(l.level == engine::LogLevel::Error ? 'E' : 'L');
+            for (char c : l.text) mix(static_cast<unsigned char>(c));
+            mix('\n');
+            ++logLines;
+        });
+    }
     std::ostringstream sink;
     std::unique_ptr<engine::World> world;
     std::unique_ptr<app::Autoplay> bot;
+    engine::LogCursor logCursor;
+    uint64_t digest = 14695981039346656037ull;  // FNV-1a over every log line of the duel
+    long logLines = 0;
 };
 
-void BM_Duel(benchmark::State& state) {
-    const int enemy = static_cast<int>(state.range(0));
+// What a duel came to: its frame count and a digest of its whole log. The same seed must give the
+// same outcome whatever the engine does to be faster; bench/duel_outcomes.txt keeps them.
+struct DuelOutcome {
+    int enemy = 0;
+    uint64_t seed = 0;
+    long frames = 0;
+    long logLines = 0;
+    uint64_t digest = 0;
+    friend bool operator==(const DuelOutcome&, const DuelOutcome&) = default;
+};
+
+std::string outcomesFile() { return std::string(SD_SOURCE_DIR) + "/bench/duel_outcomes.txt"; }
+
+std::string formatOutcome(const DuelOutcome& o) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "enemy=%d seed=%llu frames=%ld loglines=%ld digest=%016llx", o.enemy,
+                  static_cast<unsigned long long>(o.seed), o.frames, o.logLines, static_cast<unsigned long long>(o.digest));
+    return buf;
+}
+
+std::vector<DuelOutcome> readOutcomes() {
+    std::vector<DuelOutcome> all;
+    std::FILE* f = std::fopen(outcomesFile().c_str(), "r");
+    if (!f) return all;
+    DuelOutcome o;
+    unsigned long long seed = 0, digest = 0;
+    while (std::fscanf(f, " enemy=%d seed=%llu frames=%ld loglines=%ld digest=%llx", &o.enemy, &seed, &o.frames, &o.logLines,
+                       &digest) == 5) {
+        o.seed = seed;
+        o.digest = digest;
+        all.push_back(o);
+    }
+    std::fclose(f);
+    return all;
+}
+
+// Empty when `o` matches the recorded outcome of its enemy and seed (or none is recorded), else why not.
+std::string checkOutcome(const DuelOutcome& o) {
+    static const std::vector<DuelOutcome> recorded = readOutcomes();
+    for (const DuelOutcome& r : recorded)
+        if (r.enemy == o.enemy && r.seed == o.seed)
+            return r == o ? std::string() : "duel outcome changed: recorded " + formatOutcome(r) + ", now " + formatOutcome(o);
+    return {};
+}
+
+// Steady frames: from 2 s after the start to the frame before the decision.
+struct DuelFigures {
+    DuelOutcome outcome;
+    double stepSeconds = 0, botSeconds = 0, firstFrameSeconds = 0;
+    long steadyAllocs = 0, botAllocs = 0, allocatingFrames = 0, maxAllocs = 0;
+    std::vector<double> steadyNs;  // each steady frame's World::step, in nanoseconds
+};
+
+std::optional<DuelFigures> playDuel(int enemy, uint64_t seed, bool trace) {
+    auto owned = std::make_unique<Battle>(enemy, seed);
+    Battle& battle = *owned;
+    DuelFigures d;
+    d.outcome.enemy = enemy;
+    d.outcome.seed = seed;
+    d.steadyNs.reserve(200000);
+    const long steadyFrom = std::lround(2.0 / battle.world->fixedDelta());
+    for (long f = 0; !battle.decided(); ++f) {
+        if (f > 200000) return std::nullopt;
+        const long botBefore = benchalloc::count();
+        auto t0 = Clock::now();
+        battle.bot->tick();
+        auto t1 = Clock::now();
+        const long before = benchalloc::count();
+        if (f >= steadyFrom) d.botAllocs += before - botBefore;
+        g_tracing = trace && f >= steadyFrom;
+        benchalloc::onAllocation = g_tracing ? &traceUnlessTracing : nullptr;
+        battle.world->step();
+        g_tracing = false;
+        benchalloc::onAllocation = nullptr;
+        const long allocs = benchalloc::count() - before;
+        auto t2 = Clock::now();
+        battle.digestLog();
+        const double stepSeconds = std::chrono::duration<double>(t2 - t1).count();
+        d.botSeconds += std::chrono::duration<double>(t1 - t0).count();
+        d.stepSeconds += stepSeconds;
+        if (f == 0) d.firstFrameSeconds = stepSeconds;
+        ++d.outcome.frames;
+        if (f >= steadyFrom && !battle.decided()) {
+            d.steadyNs.push_back(stepSeconds * 1e9);
+            d.steadyAllocs += allocs;
+            d.allocatingFrames += allocs > 0;
+            d.maxAllocs = std::max(d.maxAllocs, allocs);
+        }
+    }
+    d.outcome.logLines = battle.logLines;
+    d.outcome.digest = battle.digest;
+    return d;
+}
+
+double percentile(std::vector<double>& v, double p) {
+    if (v.empty()) return 0;
+    const size_t k = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())));
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(k), v.end());
+    return v[k];
+}
+
+// Duels of the enemies in [firstEnemy, lastEnemy], seeds 1, 2, 3, ... (one per iteration and enemy).
+void runDuels(benchmark::State& state, int firstEnemy, int lastEnemy) {
     const bool trace = std::getenv("SD_BENCH_ALLOC_TRACE") != nullptr;
     double stepSeconds = 0, botSeconds = 0;
-    long frames = 0, steadyFrames = 0, steadyAllocs = 0, botAllocs = 0, allocatingFrames = 0, maxAllocs = 0, duels = 0;
+    long frames = 0, steadyAllocs = 0, botAllocs = 0, allocatingFrames = 0, maxAllocs = 0, duels = 0;
+    std::vector<double> steadyNs, firstFrameNs;
     uint64_t seed = 1;
     for (auto _ : state) {
-        state.PauseTiming();
-        auto owned = std::make_unique<Battle>(enemy, seed++);
-        Battle& battle = *owned;
-        state.ResumeTiming();
-        const long steadyFrom = std::lround(2.0 / battle.world->fixedDelta());
-        for (long f = 0; !battle.decided(); ++f) {
-            if (f > 200000) {
+        for (int enemy = firstEnemy; enemy <= lastEnemy; ++enemy) {
+            std::optional<DuelFigures> d = playDuel(enemy, seed, trace);
+            if (!d) {
                 state.SkipWithError("the duel did not end");
                 return;
             }
-            const long botBefore = benchalloc::count();
-            auto t0 = Clock::now();
-            battle.bot->tick();
-            auto t1 = Clock::now();
-            const long before = benchalloc::count();
-            if (f >= steadyFrom) botAllocs += before - botBefore;
-            g_tracing = trace && f >= steadyFrom;
-            benchalloc::onAllocation = g_tracing ? &traceUnlessTracing : nullptr;
-            battle.world->step();
-            g_tracing = false;
-            benchalloc::onAllocation = nullptr;
-            const long allocs = benchalloc::count() - before;
-            auto t2 = Clock::now();
-            botSeconds += std::chrono::duration<double>(t1 - t0).count();
-            stepSeconds += std::chrono::duration<double>(t2 - t1).count();
-            ++frames;
-            if (f >= steadyFrom && !battle.decided()) {
-                ++steadyFrames;
-                steadyAllocs += allocs;
-                allocatingFrames += allocs > 0;
-                maxAllocs = std::max(maxAllocs, allocs);
+            if (std::string why = checkOutcome(d->outcome); !why.empty()) {
+                state.SkipWithError(why.c_str());
+                return;
             }
+            stepSeconds += d->stepSeconds;
+            botSeconds += d->botSeconds;
+            frames += d->outcome.frames;
+            steadyAllocs += d->steadyAllocs;
+            botAllocs += d->botAllocs;
+            allocatingFrames += d->allocatingFrames;
+            maxAllocs = std::max(maxAllocs, d->maxAllocs);
+            steadyNs.insert(steadyNs.end(), d->steadyNs.begin(), d->steadyNs.end());
+            firstFrameNs.push_back(d->firstFrameSeconds * 1e9);
+            ++duels;
         }
-        ++duels;
-        state.PauseTiming();  // the scene's teardown is not battle work
-        owned.reset();
-        state.ResumeTiming();
+        ++seed;
     }
+    const double steadyFrames = static_cast<double>(steadyNs.size());
+    state.counters["duels"] = static_cast<double>(duels);
     state.counters["frames_per_duel"] = static_cast<double>(frames) / static_cast<double>(duels);
     state.counters["sim_frames_per_s"] = static_cast<double>(frames) / (stepSeconds + botSeconds);
     state.counters["step_ns_per_frame"] = 1e9 * stepSeconds / static_cast<double>(frames);
     state.counters["bot_ns_per_frame"] = 1e9 * botSeconds / static_cast<double>(frames);
-    state.counters["allocs_per_steady_frame"] = static_cast<double>(steadyAllocs) / static_cast<double>(steadyFrames);
-    state.counters["allocating_frames_pct"] = 100.0 * static_cast<double>(allocatingFrames) / static_cast<double>(steadyFrames);
+    state.counters["steady_median_ns"] = percentile(steadyNs, 0.5);
+    state.counters["steady_p99_ns"] = percentile(steadyNs, 0.99);
+    state.counters["first_frame_median_ns"] = percentile(firstFrameNs, 0.5);
+    state.counters["allocs_per_steady_frame"] = static_cast<double>(steadyAllocs) / steadyFrames;
+    state.counters["allocating_frames_pct"] = 100.0 * static_cast<double>(allocatingFrames) / steadyFrames;
     state.counters["max_allocs_in_a_frame"] = static_cast<double>(maxAllocs);
     state.counters["bot_allocs"] = static_cast<double>(botAllocs);
     if (trace) printSites();
+    if (steadyAllocs != 0 && std::getenv("SD_BENCH_ALLOW_ALLOC") == nullptr)
+        state.SkipWithError("heap allocations in steady battle frames");
+}
+
+void BM_Duel(benchmark::State& state) {
+    const int enemy = static_cast<int>(state.range(0));
+    runDuels(state, enemy, enemy);
 }
 BENCHMARK(BM_Duel)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Every enemy at seeds 1..3: twelve duels, for the steady frame's median and p99 over all of them.
+void BM_AllDuels(benchmark::State& state) { runDuels(state, 0, 3); }
+BENCHMARK(BM_AllDuels)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// `battle_bench --duel-outcomes` prints the outcome of every enemy's duel at seeds 1..3 (the
+// contents of bench/duel_outcomes.txt) and exits.
+int printOutcomes() {
+    for (uint64_t seed = 1; seed <= 3; ++seed)
+        for (int enemy = 0; enemy <= 3; ++enemy) {
+            std::optional<DuelFigures> d = playDuel(enemy, seed, false);
+            if (!d) {
+                std::fprintf(stderr, "enemy %d seed %llu: the duel did not end\n", enemy, static_cast<unsigned long long>(seed));
+                return 1;
+            }
+            std::printf("%s\n", formatOutcome(d->outcome).c_str());
+        }
+    return 0;
+}
 
 void BM_FirstTitleFrame(benchmark::State& state) {
     for (auto _ : state) {
@@ -305,4 +438,12 @@ BENCHMARK(BM_WholeRunPeakMemory)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--duel-outcomes") return printOutcomes();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -304,7 +304,7 @@ struct Autoplay::Impl {
     uint32_t answered = 0;  // the last swing answered
     uint32_t cued = 0;      // the last swing whose parry window was seen open
     size_t strike = 0;
-    size_t logSeen = 0;
+    engine::LogCursor logSeen;  // the battle's log lines read so far
     std::vector<engine::Button*> buttons;  // reused scratch
 
     // Progress.
@@ -435,7 +435,7 @@ struct Autoplay::Impl {
         battle.reward = (!pendingStage.empty() && pendingStage == battle.stage) ? pendingReward : SavePlayer::LoadReward();
         battle.lastHp = ps.currentHp;
         battle.braked = p.isBrakeAction;
-        logSeen = engine::Log::instance().lines().size();
+        logSeen = engine::Log::instance().cursor();
         wasSlashing = false;
         answered = cued = attackSerial;
     }
@@ -446,10 +446,9 @@ struct Autoplay::Impl {
         battle.lastHp = ps.currentHp;
         if (p.isBrakeAction && !battle.braked) ++battle.perfect;
         battle.braked = p.isBrakeAction;
-        const auto& lines = engine::Log::instance().lines();
-        if (lines.size() < logSeen) logSeen = lines.size();
-        for (; logSeen < lines.size(); ++logSeen)
-            if (lines[logSeen].text == "Parry") ++battle.parries;
+        engine::Log::instance().read(logSeen, [this](const engine::LogLine& l) {
+            if (l.text == "Parry") ++battle.parries;
+        });
     }
 
     void reportBattle(const Status& ps, const Status& es) {

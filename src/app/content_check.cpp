@@ -45,12 +45,12 @@ std::vector<std::string> assetNames(const fs::path& folder) {
 
 // The error lines logged since `from` (each after `prefix`), or `fallback` (when not empty) if
 // there were none.
-void collectErrors(size_t from, const std::string& fallback, std::vector<std::string>& problems,
+void collectErrors(engine::LogCursor from, const std::string& fallback, std::vector<std::string>& problems,
                    const std::string& prefix = "") {
-    const auto& lines = engine::Log::instance().lines();
     size_t before = problems.size();
-    for (size_t i = from; i < lines.size(); ++i)
-        if (lines[i].level == engine::LogLevel::Error) problems.push_back(prefix + lines[i].text);
+    engine::Log::instance().read(from, [&](const engine::LogLine& l) {
+        if (l.level == engine::LogLevel::Error) problems.push_back(prefix + l.text);
+    });
     if (problems.size() == before && !fallback.empty()) problems.push_back(fallback);
 }
 
@@ -433,7 +433,7 @@ int runContentCheck(const std::string& assetsDir) {
         std::map<std::string, std::vector<std::pair<std::string, const SelectStageObject*>>> stageButtons;
         std::vector<std::string> stageButtonFiles;
         for (const auto& name : scenes) {
-            size_t from = log.lines().size();
+            engine::LogCursor from = log.cursor();
             Usage& usage = sceneUses[name];
             usage.file = "scenes/" + name + ".json";
             std::vector<engine::ObjectId> kept;  // objects an earlier scene keeps on load (by id: memory is reused)
@@ -464,7 +464,7 @@ int runContentCheck(const std::string& assetsDir) {
             battles.onStageButtons("scenes/" + name + ".json", list);
         }
         for (const auto& name : templates) {
-            size_t from = log.lines().size();
+            engine::LogCursor from = log.cursor();
             try {
                 engine::TemplateRef t = world.loadTemplate(name);
                 engine::GameObject* copy = world.spawn(t, engine::Vec3(0, 0, 0), engine::identityRotation());

@@ -1,6 +1,7 @@
 #include "app/game.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,38 +40,65 @@ constexpr size_t kShownErrorsKept = 1024;
 const char* levelPrefix(engine::LogLevel level) { return level == engine::LogLevel::Error ? "[error] " : "[log] "; }
 
 // The log file beside the save file. Appends one write() per line, so several runs sharing the
-// folder (parallel tests) interleave whole lines; a file past 1 MiB is kept as sword-duel.log.1.
+// folder (parallel tests) interleave whole lines. A file past 1 MiB moves to sword-duel.log.1
+// (replacing an older one), at start and whenever a running game's writes take it past that, so
+// a long run keeps at most about 2 MiB of log on disk.
 class LogFile {
 public:
-    explicit LogFile(const fs::path& path) {
+    explicit LogFile(fs::path path, std::uintmax_t rotateBytes = kLogRotateBytes)
+        : path_(std::move(path)), rotateBytes_(rotateBytes) {
         std::error_code ec;
-        if (fs::file_size(path, ec) > kLogRotateBytes && !ec) fs::rename(path, path.string() + ".1", ec);
-        // Never through a link: the log could otherwise be pointed at any file the player can write.
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
-        isLink_ = fd_ < 0 && errno == ELOOP;
+        if (fs::file_size(path_, ec) > rotateBytes_ && !ec) fs::rename(path_, path_.string() + ".1", ec);
+        open();
     }
     ~LogFile() {
         if (fd_ >= 0) ::close(fd_);
     }
     bool ok() const { return fd_ >= 0; }
     bool isLink() const { return isLink_; }
-    void write(const std::string& line) {
+    /// Writes "<stamp> <prefix><text>" as one line; the line is built in a reused buffer.
+    void write(std::string_view prefix, std::string_view text) {
         if (fd_ < 0) return;
-        std::string l = line + "\n";
-        [[maybe_unused]] ssize_t n = ::write(fd_, l.data(), l.size());
-    }
-    static std::string stamp() {
-        std::time_t t = std::time(nullptr);
-        std::tm tm{};
-        localtime_r(&t, &tm);
-        char buf[32];
-        std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-        return buf;
+        line_.clear();
+        char stamp[32];
+        line_.append(stamp, formatStamp(stamp, sizeof stamp));
+        line_ += ' ';
+        line_ += prefix;
+        line_ += text;
+        line_ += '\n';
+        [[maybe_unused]] ssize_t n = ::write(fd_, line_.data(), line_.size());
+        if (n > 0) written_ += static_cast<std::uintmax_t>(n);
+        if (written_ > rotateBytes_) rotate();
     }
 
 private:
+    static size_t formatStamp(char* buf, size_t size) {
+        std::time_t t = std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        return std::strftime(buf, size, "%Y-%m-%d %H:%M:%S", &tm);
+    }
+    void open() {
+        // Never through a link: the log could otherwise be pointed at any file the player can write.
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
+        isLink_ = fd_ < 0 && errno == ELOOP;
+        struct stat st{};
+        written_ = (fd_ >= 0 && ::fstat(fd_, &st) == 0) ? static_cast<std::uintmax_t>(st.st_size) : 0;
+    }
+    // The file as this run sees it went past the limit (other runs may append to it too).
+    void rotate() {
+        ::close(fd_);
+        std::error_code ec;
+        fs::rename(path_, path_.string() + ".1", ec);
+        open();
+    }
+
+    fs::path path_;
+    std::uintmax_t rotateBytes_;
     int fd_ = -1;
     bool isLink_ = false;
+    std::uintmax_t written_ = 0;  // the file's size when opened plus what this run wrote since
+    std::string line_;
 };
 
 // Installs the log's sinks for one run and removes them when the run ends. On the terminal each
@@ -89,7 +117,7 @@ public:
             } else if (console) {
                 out << levelPrefix(l.level) << l.text << std::endl;
             }
-            if (file) file->write(LogFile::stamp() + " " + levelPrefix(l.level) + l.text);
+            if (file) file->write(levelPrefix(l.level), l.text);
         });
     }
     ~LogOutput() { engine::Log::instance().removeSink(sink_); }
@@ -191,7 +219,7 @@ int runGuarded(const std::vector<std::string>& args, std::ostream& out, std::ost
         err << "sword-duel: " << (logFile.isLink() ? "the log file " + (logDir / "sword-duel.log").string() + " is a symbolic link; it is not written through it"
                                                   : "cannot write the log file " + (logDir / "sword-duel.log").string())
             << std::endl;
-    logFile.write(LogFile::stamp() + " --- " + versionLine() + " started");
+    logFile.write("", "--- " + versionLine() + " started");
     LogOutput logOutput(out, err, !o.quiet && !o.checkContent, &logFile);
 
     if (o.checkContent) return runContentCheck(assetsDir);

@@ -1,9 +1,11 @@
 // Scenario scripts: the parser (whole script first, every bad line reported) and the runner.
 #include "app/scenario.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
@@ -405,10 +407,56 @@ Json savedValue(const engine::SettingsStore::Entry& e) {
     return e.isText ? Json(e.textValue) : Json(e.intValue);
 }
 
+// What the script's log conditions need from the whole run. The log keeps only a window of recent
+// lines in memory, so the runner reads every line once, through its cursor, after every frame and
+// before every check: for each text that an `expect`/`until` looks for, whether some line had it
+// (and the first such line); every line only when the script prints the log.
+class LogWatch {
+public:
+    explicit LogWatch(const Script& script) {
+        using K = Command::Kind;
+        for (const Command& c : script.commands) {
+            const bool logCondition = (c.kind == K::Expect || c.kind == K::Until) &&
+                                      (c.condition.kind == Condition::Kind::Log || c.condition.kind == Condition::Kind::NoLog);
+            if (logCondition && std::find(texts_.begin(), texts_.end(), c.condition.text) == texts_.end()) {
+                texts_.push_back(c.condition.text);
+                firstLine_.emplace_back();
+            }
+            if (c.kind == K::Print && c.print == Command::Print::Log) keepAll_ = true;
+        }
+        cursor_.next = engine::Log::instance().firstSequence();  // the lines of this run so far count too
+    }
+
+    /// Reads the lines written since the last call. Returns how many left the window unread.
+    uint64_t catchUp() {
+        return engine::Log::instance().read(cursor_, [this](const engine::LogLine& l) {
+            for (size_t i = 0; i < texts_.size(); ++i)
+                if (!firstLine_[i] && l.text.find(texts_[i]) != std::string::npos) firstLine_[i] = l.text;
+            if (keepAll_) all_.push_back(l);
+        });
+    }
+    /// The first line of the run that contains `text` (one the script looks for), or nullptr.
+    const std::string* firstWith(std::string_view text) const {
+        for (size_t i = 0; i < texts_.size(); ++i)
+            if (texts_[i] == text) return firstLine_[i] ? &*firstLine_[i] : nullptr;
+        return nullptr;
+    }
+    /// Every line of the run (kept only when the script prints the log).
+    const std::vector<engine::LogLine>& all() const { return all_; }
+
+private:
+    engine::LogCursor cursor_;
+    std::vector<std::string> texts_;
+    std::vector<std::optional<std::string>> firstLine_;
+    bool keepAll_ = false;
+    std::vector<engine::LogLine> all_;
+};
+
 class Runner {
 public:
-    Runner(engine::World& world, engine::Backend& backend, const ScenarioOptions& options, std::ostream& out, std::ostream& err)
-        : world_(world), backend_(backend), options_(options), out_(out), err_(err) {}
+    Runner(engine::World& world, engine::Backend& backend, const Script& script, const ScenarioOptions& options,
+           std::ostream& out, std::ostream& err)
+        : world_(world), backend_(backend), options_(options), out_(out), err_(err), log_(script) {}
 
     int run(const Script& script) {
         bool started = false;
@@ -440,7 +488,10 @@ private:
             return false;
         }
         ++framesRun_;
-        if (!backend_.frame(world_)) {
+        const bool open = backend_.frame(world_);
+        if (uint64_t missed = log_.catchUp())
+            report(std::to_string(missed) + " log lines of one frame left the log's memory window unread");
+        if (!open) {
             report("the " + std::string(backend_.name()) + " device closed the game");
             return false;
         }
@@ -463,11 +514,12 @@ private:
         using K = Condition::Kind;
         switch (c.kind) {
             case K::Log:
-                if (engine::Log::instance().contains(c.text)) return {};
+                log_.catchUp();
+                if (log_.firstWith(c.text)) return {};
                 return {false, "no log line contains it"};
             case K::NoLog:
-                for (const auto& l : engine::Log::instance().lines())
-                    if (l.text.find(c.text) != std::string::npos) return {false, "the log has the line \"" + l.text + "\""};
+                log_.catchUp();
+                if (const std::string* l = log_.firstWith(c.text)) return {false, "the log has the line \"" + *l + "\""};
                 return {};
             case K::Save: {
                 auto& store = world_.store();
@@ -517,7 +569,8 @@ private:
         using P = Command::Print;
         switch (c.print) {
             case P::Log:
-                for (const auto& l : engine::Log::instance().lines())
+                log_.catchUp();
+                for (const auto& l : log_.all())
                     out_ << (l.level == engine::LogLevel::Error ? "[error] " : "[log] ") << l.text << "\n";
                 break;
             case P::Save: {
@@ -652,13 +705,14 @@ private:
     const Command* current_ = nullptr;
     int failures_ = 0;
     int64_t framesRun_ = 0;
+    mutable LogWatch log_;  // read while checking conditions too
 };
 
 }  // namespace
 
 int runScenario(engine::World& world, engine::Backend& backend, const Script& script, const ScenarioOptions& options,
                 std::ostream& out, std::ostream& err) {
-    Runner runner(world, backend, options, out, err);
+    Runner runner(world, backend, script, options, out, err);
     return runner.run(script);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/audio.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "platform/audio_clip.h"
@@ -141,7 +142,17 @@ void AudioSystem::playInterfaceClip(const AudioClip& clip, float volume) {
     if (device_) device_->playBesideListener(clip.name, volume * soundVolume());
 }
 
-void AudioSystem::record(PlayRecord r) { plays_.push_back(std::move(r)); }
+void AudioSystem::record(PlayRecord r) {
+    if (plays_.capacity() < playLimit_) plays_.reserve(playLimit_);
+    if (plays_.size() >= playLimit_) plays_.erase(plays_.begin(), plays_.begin() + static_cast<long>(playLimit_ / 2));
+    plays_.push_back(std::move(r));
+}
+
+void AudioSystem::setPlayRecordLimit(size_t limit) {
+    playLimit_ = std::max<size_t>(2, limit);
+    if (plays_.size() > playLimit_) plays_.erase(plays_.begin(), plays_.end() - static_cast<long>(playLimit_));
+    plays_.shrink_to_fit();
+}
 
 float AudioSystem::clipLength(const std::string& name) {
     auto it = lengths_.find(name);

@@ -97,6 +97,7 @@ class AudioSystem : public System {
 public:
     /// Plays a clip once at a world point.
     void playClipAtPoint(const AudioClip& clip, Vec3 position, float volume = 1);
+    /// The latest plays, oldest first: at most the record limit, the older half dropped when full.
     const std::vector<PlayRecord>& plays() const { return plays_; }
     void clearPlays() { plays_.clear(); }
     /// Multiplies the pitch of every play at a point started from now on (1: unchanged). The
@@ -114,6 +115,9 @@ public:
     /// The saved sound and music volumes as gains 0..1 (read now from the settings store).
     float soundVolume() const;
     float musicVolume() const;
+    static constexpr size_t kDefaultPlayRecordLimit = 1024;
+    /// Keep at most this many play records (at least 2), so a long run's memory stays flat.
+    void setPlayRecordLimit(size_t limit);
     /// Warning: the device must outlive the world, or be unset (nullptr) before it goes.
     void setDevice(AudioDevice* device) { device_ = device; }
     AudioDevice* device() const { return device_; }
@@ -126,7 +130,8 @@ public:
     void phase(Phase p) override;
 
 private:
-    std::vector<PlayRecord> plays_;
+    std::vector<PlayRecord> plays_;  // reserved to the limit on first use, so it never grows
+    size_t playLimit_ = kDefaultPlayRecordLimit;
     AudioDevice* device_ = nullptr;
     std::unordered_map<std::string, float> lengths_;
     std::vector<AudioListener*> listeners_;  // reused scratch of the listener search

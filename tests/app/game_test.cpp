@@ -250,6 +250,29 @@ TEST_F(Game, EachLineReachesATerminalOnce) {
         }
 }
 
+// A log file just under its limit when the game starts is kept; the run's own lines take it past
+// the limit, and it moves aside while the game runs, so the new file holds the rest of the run.
+TEST_F(Game, TheLogFileRotatesWhileTheGameRuns) {
+    fs::create_directories(dir.file("data"));
+    const std::string old = "an older run's line\n";
+    std::string filler = old;
+    filler.resize((1u << 20) - 40, 'x');
+    filler += '\n';
+    {
+        std::ofstream f(dir.file("data/sword-duel.log"), std::ios::binary);
+        f << filler;
+    }
+    std::string script = dir.write("s.scenario", "frames 1\nscene Missing\n");
+    Result r = game(headless({"--quiet", "--script", script}));
+    EXPECT_EQ(r.code, 1);
+    const std::string rotated = readFile(dir.file("data/sword-duel.log.1"));
+    EXPECT_EQ(rotated.rfind(old, 0), 0u) << "the older lines moved aside";
+    EXPECT_GT(rotated.size(), filler.size()) << "with the lines that took the file past the limit";
+    const std::string current = readFile(dir.file("data/sword-duel.log"));
+    EXPECT_EQ(current.find("an older run"), std::string::npos);
+    EXPECT_NE(current.find("[error] scene \"Missing\" cannot be loaded"), std::string::npos) << current;
+}
+
 TEST_F(Game, FreshSaveMovesTheOldSaveAside) {
     fs::create_directories(dir.file("data"));
     {

@@ -134,6 +134,25 @@ TEST(ScenarioRun, PassingScripts) {
     }
 }
 
+// The log keeps only a window of recent lines in memory; the runner reads every line as it comes,
+// so `expect log`, `expect nolog` and `print log` still cover the whole run.
+TEST(ScenarioRun, LogConditionsCoverTheWholeRunBeyondTheMemoryWindow) {
+    engine::Log::instance().setMemoryLimit(2);
+    ScriptRun r = runScript(
+        "click Canvas/AddButton\n"
+        "click Canvas/AddButton\n"
+        "click Canvas/AddButton\n"
+        "click Canvas/AddButton\n"
+        "expect log \"probe started with money\"\n"
+        "expect log \"ButtonAdd 1\"\n"
+        "expect nolog \"ButtonAdd 5\"\n"
+        "print log\n");
+    engine::Log::instance().setMemoryLimit(engine::Log::kDefaultMemoryLines);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(has(r.out, "[log] probe started with money 0\n[log] ButtonAdd 1\n[log] ButtonAdd 2\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "[log] ButtonAdd 4\n")) << r.out;
+}
+
 // Scripts that must fail: the exit code, the line number and what was found.
 TEST(ScenarioRun, FailingScriptsNameTheLine) {
     struct Case {

@@ -260,6 +260,19 @@ TEST(AudioModel, PlayAtAPointIsRecordedAndPassedToTheDevice) {
     EXPECT_EQ(s.device.calls, std::vector<std::string>{"playAt Beep 0.7"});
 }
 
+// Play records are a bounded window: a long run keeps the latest plays, in order.
+TEST(AudioModel, PlayRecordsKeepTheLatestWithinTheirLimit) {
+    AudioScene s;
+    auto& audio = s.world->system<AudioSystem>();
+    audio.setPlayRecordLimit(4);
+    for (int i = 0; i < 11; ++i) audio.playClipAtPoint({"Beep"}, {static_cast<float>(i), 0, 0}, 1);
+    ASSERT_LE(audio.plays().size(), 4u);
+    ASSERT_GE(audio.plays().size(), 2u);
+    for (size_t i = 0; i < audio.plays().size(); ++i)
+        EXPECT_EQ(audio.plays()[i].position.x, static_cast<float>(11 - audio.plays().size() + i)) << i;
+    EXPECT_EQ(s.device.calls.size(), 11u) << "every play still reaches the device";
+}
+
 TEST(AudioModel, ASourceRecordsItsPlayAndEndsAfterItsClipUnlessLooping) {
     AudioScene s;
     AudioSource& once = s.source("Once", false);
