@@ -1,12 +1,20 @@
 #pragma once
-// Counts heap allocations by replacing the global allocation functions with malloc/free.
-// Include it in exactly one source file of a benchmark binary (each benchmark is its own binary).
+// Counts heap allocations by interposing the C allocator (malloc, calloc, realloc and the aligned
+// forms), so allocations made by C libraries and by operator new (which allocates through malloc)
+// are all seen. Include it in exactly one source file of a benchmark binary (each benchmark is its
+// own binary). glibc's __libc_* entry points do the real work.
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <new>
 
-// Replacing the global allocation functions with malloc/free is intended here.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* __libc_memalign(std::size_t, std::size_t);
+void __libc_free(void*);
+}
 
 namespace benchalloc {
 /// Allocations so far in this process.
@@ -14,16 +22,39 @@ inline std::atomic<long> allocations{0};
 /// When set, called on every allocation (after counting it), e.g. to record call sites.
 inline void (*onAllocation)() = nullptr;
 inline long count() { return allocations.load(std::memory_order_relaxed); }
+inline void counted() {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (onAllocation) onAllocation();
+}
 }  // namespace benchalloc
 
-void* operator new(std::size_t n) {
-    benchalloc::allocations.fetch_add(1, std::memory_order_relaxed);
-    if (benchalloc::onAllocation) benchalloc::onAllocation();
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
+extern "C" {
+void* malloc(std::size_t n) noexcept {
+    benchalloc::counted();
+    return __libc_malloc(n);
 }
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* calloc(std::size_t n, std::size_t size) noexcept {
+    benchalloc::counted();
+    return __libc_calloc(n, size);
+}
+void* realloc(void* p, std::size_t n) noexcept {
+    benchalloc::counted();
+    return __libc_realloc(p, n);
+}
+void* aligned_alloc(std::size_t alignment, std::size_t n) noexcept {
+    benchalloc::counted();
+    return __libc_memalign(alignment, n);
+}
+void* memalign(std::size_t alignment, std::size_t n) noexcept {
+    benchalloc::counted();
+    return __libc_memalign(alignment, n);
+}
+int posix_memalign(void** out, std::size_t alignment, std::size_t n) noexcept {
+    benchalloc::counted();
+    void* p = __libc_memalign(alignment, n);
+    if (!p) return 12;  // ENOMEM
+    *out = p;
+    return 0;
+}
+void free(void* p) noexcept { __libc_free(p); }
+}

@@ -98,7 +98,7 @@ void printSites() {
     for (int i = 0; i < g_siteCount; ++i) {
         const Site& s = g_sites[static_cast<size_t>(i)];
         std::fprintf(stderr, "%ld allocations from:\n", s.count);
-        for (int f = 3; f < s.depth; ++f) {  // skip traceAllocation, the counter's hook and operator new
+        for (int f = 2; f < s.depth; ++f) {  // skip traceAllocation and the counter's hook
             Dl_info info{};
             if (dladdr(s.frames[static_cast<size_t>(f)], &info) && info.dli_fname)
                 std::fprintf(stderr, "  %s+0x%lx\n", info.dli_fname,

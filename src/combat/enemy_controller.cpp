@@ -80,7 +80,7 @@ engine::Routine EnemyController::RandomDirectionAttack() {
     const float delay = world().random().range(minDeleyAttack, maxDeleyAttack);
     char digits[48];
     auto end = std::to_chars(digits, digits + sizeof digits, delay, std::chars_format::fixed).ptr;
-    engine::log("Deley Attack : " + std::string(digits, end));
+    engine::log({"Deley Attack : ", std::string_view(digits, static_cast<size_t>(end - digits))});
     co_await engine::seconds(delay);
 
     while (!animator->IsName("Idle") || animator->GetBool("IsBlock")) co_await engine::nextFrame();

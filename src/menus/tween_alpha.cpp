@@ -4,7 +4,8 @@
 #include <cmath>
 
 void TweenAlpha::describe(engine::TypeBuilder<TweenAlpha>& t) {
-    t.field("form", &TweenAlpha::form)
+    t.reusable()
+        .field("form", &TweenAlpha::form)
         .field("to", &TweenAlpha::to)
         .field("speed", &TweenAlpha::speed)
         .field("deley", &TweenAlpha::deley)

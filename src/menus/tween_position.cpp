@@ -3,7 +3,8 @@
 #include <algorithm>
 
 void TweenPosition::describe(engine::TypeBuilder<TweenPosition>& t) {
-    t.field("form", &TweenPosition::form)
+    t.reusable()
+        .field("form", &TweenPosition::form)
         .field("to", &TweenPosition::to)
         .field("speed", &TweenPosition::speed)
         .field("deley", &TweenPosition::deley);

@@ -11,7 +11,8 @@ bool nearlyEqual(engine::Vec3 a, engine::Vec3 b) {
 }  // namespace
 
 void TweenScale::describe(engine::TypeBuilder<TweenScale>& t) {
-    t.field("form", &TweenScale::form)
+    t.reusable()
+        .field("form", &TweenScale::form)
         .field("to", &TweenScale::to)
         .field("speed", &TweenScale::speed)
         .field("deley", &TweenScale::deley)

@@ -85,9 +85,9 @@ bool CanvasObject::isSelfOrDescendant(const engine::GameObject& o) const {
 }
 
 void CanvasObject::awake() {
-    std::vector<engine::Canvas*> canvases;
-    world().findAll(canvases);
-    for (engine::Canvas* canvas : canvases) {
+    canvases_.clear();
+    world().findAll(canvases_);
+    for (engine::Canvas* canvas : canvases_) {
         if (isSelfOrDescendant(canvas->gameObject())) continue;  // re-parenting there would make a loop
         gameObject().setParent(&canvas->gameObject(), /*keepWorld=*/true);
         gameObject().rect().anchoredPosition = engine::Vec3(0, 0, 0);

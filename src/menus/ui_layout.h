@@ -1,8 +1,14 @@
 #pragma once
 // UI layout components: a row or column of a container's children, an orthographic camera that
 // follows the root canvas, and UI elements that attach themselves to the scene's canvas.
+#include <vector>
+
 #include "platform/registry.h"
 #include "platform/world.h"
+
+namespace engine {
+class Canvas;
+}
 
 /// Lines up the children of its object once, when started, and enlarges the container when the
 /// children run past the screen (the root canvas's size delta).
@@ -37,8 +43,10 @@ public:
 class CanvasObject : public engine::Component {
 public:
     void awake() override;
-    static void describe(engine::TypeBuilder<CanvasObject>&) {}
+    void onReuse() override { canvases_.reserve(4); }
+    static void describe(engine::TypeBuilder<CanvasObject>& t) { t.reusable(); }
 
 private:
     bool isSelfOrDescendant(const engine::GameObject& o) const;
+    std::vector<engine::Canvas*> canvases_;  // the search's scratch, kept for a reused copy
 };

@@ -348,6 +348,10 @@ void Animator::awake() {
     }
     try {
         data_ = loadAnimationController(world(), controller);
+        // Room for the longest state name, so that changing states never allocates.
+        size_t longest = 0;
+        for (const auto& st : data_->states) longest = std::max(longest, st.name.size());
+        stateName_.reserve(longest);
     } catch (const LoadError& e) {
         logError(e.what());
         return;

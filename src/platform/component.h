@@ -30,6 +30,9 @@ public:
     virtual void update() { noUpdate_ = true; }
     /// When the object is destroyed (its routines are already stopped).
     virtual void onDestroy() {}
+    /// A pooled copy is taken again (World::spawnPooled): its designer fields are already read
+    /// again from the template; put other state back as a new component has it. awake() follows.
+    virtual void onReuse() {}
 
     GameObject& gameObject() const { return *object_; }
     World& world() const;

@@ -10,9 +10,7 @@ namespace {
 // Each slot of the window starts with room for a typical line, so that lines written while a game
 // runs reuse storage instead of allocating.
 constexpr size_t kSlotReserve = 96;
-}  // namespace
 
-namespace {
 // Whether `text` may hold a control character (C0, DEL, or a C1 character, which UTF-8 writes as
 // 0xC2 0x80..0x9F); plain lines are copied as they are, into the line's own storage.
 bool mayNeedEscape(std::string_view text) {
@@ -33,13 +31,18 @@ Log& Log::instance() {
     return log;
 }
 
-void Log::write(LogLevel level, std::string_view text) {
+void Log::write(LogLevel level, std::string_view text) { write(level, {text}); }
+
+void Log::write(LogLevel level, std::initializer_list<std::string_view> parts) {
     LogLine& line = ring_[static_cast<size_t>(end_ % ring_.size())];
     line.level = level;
     // A message may quote a data file's or a script's bytes: its control characters are written
     // out, so that a line stays one line in the console and the log file, and sends no escapes.
-    if (mayNeedEscape(text)) line.text = escapeControl(text);
-    else line.text.assign(text);
+    line.text.clear();
+    for (std::string_view part : parts) {
+        if (mayNeedEscape(part)) line.text += escapeControl(part);
+        else line.text.append(part);
+    }
     ++end_;
     count_ = std::min(count_ + 1, limit_);
     for (auto& [id, sink] : sinks_) sink(line);

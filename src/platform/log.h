@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,6 +83,8 @@ public:
     /// window is full, a line reuses the storage of the oldest one, so a steady run does not
     /// allocate here.
     void write(LogLevel level, std::string_view text);
+    /// Adds a line made of `parts`, joined in the line's own storage (no temporary text).
+    void write(LogLevel level, std::initializer_list<std::string_view> parts);
     /// The lines kept in memory (at most the memory limit; all since the last clear until then).
     LogWindow lines() const { return LogWindow(*this); }
     /// True when some kept line contains `part`.
@@ -135,6 +138,8 @@ inline const LogLine& LogWindow::operator[](size_t i) const { return log_->at(lo
 
 /// Log at the ordinary level.
 inline void log(std::string_view text) { Log::instance().write(LogLevel::Log, text); }
+/// Log at the ordinary level a line made of several parts, e.g. log({"Deley Attack : ", digits}).
+inline void log(std::initializer_list<std::string_view> parts) { Log::instance().write(LogLevel::Log, parts); }
 /// Log at the error level.
 inline void logError(std::string_view text) { Log::instance().write(LogLevel::Error, text); }
 

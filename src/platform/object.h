@@ -13,6 +13,7 @@ namespace engine {
 
 class World;
 class Component;
+class Template;
 struct ComponentType;
 
 /// An object's identity across frames: the slot and its generation. A destroyed object's id is
@@ -114,6 +115,7 @@ private:
     bool activeInHierarchy_ = true;  // active_ and every ancestor's, and not destroyed
     bool destroyed_ = false;
     bool keepOnLoad_ = false;
+    const Template* pooledFrom_ = nullptr;  // root of a pooled copy of this template
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
     std::unique_ptr<RectTransform> rect_;

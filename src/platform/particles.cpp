@@ -24,6 +24,12 @@ void ParticleSystem::Play() {
     ++bursts_;
 }
 
+void ParticleSystem::onReuse() {
+    particles_.clear();  // keeps the buffer for the next burst
+    particles_.reserve(static_cast<size_t>(std::max(0, burstCount)));
+    bursts_ = 0;
+}
+
 void ParticleSystem::start() {
     if (playOnAwake) Play();
 }
@@ -41,7 +47,8 @@ void ParticleSystem::update() {
 }
 
 void ParticleSystem::describe(TypeBuilder<ParticleSystem>& t) {
-    t.field("startRotation", &ParticleSystem::startRotation)
+    t.reusable()
+        .field("startRotation", &ParticleSystem::startRotation)
         .field("burstCount", &ParticleSystem::burstCount)
         .field("lifetime", &ParticleSystem::lifetime)
         .field("speed", &ParticleSystem::speed)

@@ -38,6 +38,7 @@ public:
     int emittedBursts() const { return bursts_; }
     void start() override;
     void update() override;
+    void onReuse() override;
     static void describe(TypeBuilder<ParticleSystem>& t);
 
 private:

@@ -149,7 +149,7 @@ template <> struct FieldCodec<bool> {
 template <> struct FieldCodec<std::string> {
     static void read(const Json& j, std::string& out, LoadContext& ctx) {
         if (!j.is_string()) ctx.fail("expected a text");
-        out = j.get<std::string>();
+        out = j.get_ref<const std::string&>();  // copies into the field's own storage
     }
     static Json write(const std::string& v) { return v; }
     static void visit(const std::string& v, const FieldRules& r, FieldVisitor& vis) { vis.text(r, v); }
@@ -424,6 +424,8 @@ struct ComponentType {
     std::vector<OperationInfo> operations;
     /// Effects and sounds the type's code asks for by name.
     std::vector<NameRequest> requests;
+    /// Copies of templates made only of reusable types may be pooled (World::spawnPooled).
+    bool reusable = false;
 
     const FieldInfo* field(std::string_view n) const;
     /// Shows every designer field of `c` to `vis`, each with its rules.
@@ -437,6 +439,13 @@ struct ComponentType {
 template <class C> class TypeBuilder : public FieldRuleBuilder<TypeBuilder<C>> {
 public:
     explicit TypeBuilder(ComponentType& t) : t_(t) {}
+
+    /// The type can be reused in a pooled copy: once its designer fields are read again and
+    /// onReuse() ran, awake() and start() leave it as a new one would be.
+    TypeBuilder& reusable() {
+        t_.reusable = true;
+        return *this;
+    }
 
     /// A designer field under its scene name; rule modifiers may follow (`.required()`, ...).
     template <class V> TypeBuilder& field(std::string name, V C::*member) {

@@ -11,6 +11,7 @@
 // Warning: write routines as member or free functions taking parameters by value; a capturing
 // coroutine lambda keeps its captures in the closure, which dies before the routine does.
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 
@@ -31,6 +32,10 @@ public:
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() noexcept {}
         void unhandled_exception() noexcept;
+        /// Coroutine frames come from free lists by size, reused when a routine ends, so starting
+        /// routines in a steady frame allocates nothing once each size was needed.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* frame, std::size_t size) noexcept;
     };
     using Handle = std::coroutine_handle<promise_type>;
 

@@ -49,7 +49,8 @@ void Image::describe(TypeBuilder<Image>& t) {
 
 
 void Text::describe(TypeBuilder<Text>& t) {
-    t.field("text", &Text::text)
+    t.reusable()
+        .field("text", &Text::text)
         .field("fontSize", &Text::fontSize)
         .field("color", &Text::color)
         .field("alignment", &Text::alignment);

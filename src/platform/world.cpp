@@ -42,6 +42,9 @@ World::World(WorldConfig config)
     previousCurrent_ = g_current;
     g_current = this;
     slots_.reserve(256);
+    // Room for what a busy scene keeps pending, so steady frames do not grow these lists.
+    delayedDestroys_.reserve(64);
+    delayedCalls_.reserve(64);
     for (auto& reg : systemRegistrations()) {
         auto s = reg.create();
         s->world_ = this;
@@ -54,6 +57,7 @@ World::~World() {
     g_current = this;  // components' onDestroy may reach the world
     for (auto* r : std::vector<GameObject*>(roots_))
         if (!r->destroyed_) destroyNow(*r);
+    destroyParked();
     flushDestroyed();
     scheduler_.reset();
     systems_.clear();
@@ -224,7 +228,7 @@ void World::runLatePhase() {
     if (!delayedDestroys_.empty()) {
         for (auto& d : delayedDestroys_) {
             if (d.at > time_.time + kTimeEpsilon) continue;
-            if (GameObject* o = get(d.id)) destroyNow(*o);
+            if (GameObject* o = get(d.id)) destroyOrPark(*o);
             d.at = -1;
         }
         delayedDestroys_.erase(std::remove_if(delayedDestroys_.begin(), delayedDestroys_.end(),
@@ -322,7 +326,12 @@ void World::destroy(GameObject& object, float delaySeconds) {
         delayedDestroys_.push_back({object.id(), time_.time + delaySeconds});
         return;
     }
-    destroyNow(object);
+    destroyOrPark(object);
+}
+
+void World::destroyOrPark(GameObject& o) {
+    if (o.pooledFrom_ && !o.destroyed_ && park(o)) return;
+    destroyNow(o);
 }
 
 void World::destroyNow(GameObject& o) {
@@ -775,6 +784,234 @@ GameObject* World::spawn(std::string_view templateName, Vec3 position, Quat rota
     return spawn(t, position, rotation, parent);
 }
 
+// --- pooled copies --------------------------------------------------------------------------
+
+namespace {
+
+template <class F> void forEachInTree(GameObject& o, F&& fn) {
+    fn(o);
+    for (GameObject* c : o.children()) forEachInTree(*c, fn);
+}
+
+// Reads a template's values back into an existing copy. References resolve inside the copy.
+class RestoreContext final : public LoadContext {
+public:
+    RestoreContext(World& world, GameObject& root, const std::string& file) : world_(world), root_(root), file_(file) {}
+    [[noreturn]] void fail(std::string_view message) override { throw LoadError(file_ + ": " + std::string(message)); }
+    void defer(std::function<void(LoadContext&)> fixup) override { fixup(*this); }  // the tree exists already
+    GameObject* resolvePath(std::string_view path) override {
+        return (path.empty() || path == ".") ? &root_ : root_.findChild(path);
+    }
+    TemplateRef loadTemplate(std::string_view name) override { return world_.loadTemplate(name); }
+    bool assetExists(std::string_view folder, std::string_view name) override {
+        for (const char* ext : {".json", ".png", ".wav"})
+            if (std::filesystem::exists(world_.assetPath(folder, name, ext))) return true;
+        return false;
+    }
+
+private:
+    World& world_;
+    GameObject& root_;
+    const std::string& file_;
+};
+
+}  // namespace
+
+// Puts `o` back as the object JSON `j` describes it, the way Loader::build made it: a nested
+// template first (it made the first components and children), then this JSON's placement,
+// components and children. `component` and `child` count what of `o` is already restored.
+void World::restoreObject(GameObject& o, const Json& j, size_t& component, size_t& child, LoadContext& ctx) {
+    auto at = [&j](const char* key) -> const Json* {
+        auto it = j.find(key);
+        return it == j.end() ? nullptr : &*it;
+    };
+    if (const Json* t = at("template")) {
+        TemplateRef nested = loadTemplate(t->get_ref<const std::string&>());
+        restoreObject(o, nested->root(), component, child, ctx);
+    } else {
+        o.localPosition = Vec3(0, 0, 0);
+        o.localRotation = identityRotation();
+        o.localScale = Vec3(1, 1, 1);
+        o.active_ = true;
+        if (o.rect_) *o.rect_ = RectTransform{};
+    }
+    if (const Json* name = at("name")) o.name_.assign(name->get_ref<const std::string&>());
+    if (const Json* v = at("position")) FieldCodec<Vec3>::read(*v, o.localPosition, ctx);
+    if (const Json* v = at("rotation")) FieldCodec<Quat>::read(*v, o.localRotation, ctx);
+    if (const Json* v = at("scale")) FieldCodec<Vec3>::read(*v, o.localScale, ctx);
+    if (const Json* v = at("active")) FieldCodec<bool>::read(*v, o.active_, ctx);
+    if (const Json* r = at("rect")) {
+        RectTransform& rt = o.rect();
+        for (auto it = r->begin(); it != r->end(); ++it) {
+            const std::string& k = it.key();
+            if (k == "anchorMin") FieldCodec<Vec2>::read(it.value(), rt.anchorMin, ctx);
+            else if (k == "anchorMax") FieldCodec<Vec2>::read(it.value(), rt.anchorMax, ctx);
+            else if (k == "pivot") FieldCodec<Vec2>::read(it.value(), rt.pivot, ctx);
+            else if (k == "anchoredPosition") FieldCodec<Vec3>::read(it.value(), rt.anchoredPosition, ctx);
+            else if (k == "sizeDelta") FieldCodec<Vec2>::read(it.value(), rt.sizeDelta, ctx);
+        }
+    }
+    if (const Json* list = at("components"))
+        for (const Json& cj : *list) {
+            if (component >= o.components_.size()) ctx.fail("the copy has fewer components than its template");
+            Component& c = *o.components_[component++];
+            for (auto it = cj.begin(); it != cj.end(); ++it) {
+                if (it.key() == "type") continue;
+                if (const FieldInfo* f = c.type()->field(it.key())) f->read(c, it.value(), ctx);
+            }
+        }
+    if (const Json* list = at("children"))
+        for (const Json& cj : *list) {
+            if (child >= o.children_.size()) ctx.fail("the copy has fewer children than its template");
+            size_t cc = 0, ch = 0;
+            restoreObject(*o.children_[child++], cj, cc, ch, ctx);
+        }
+}
+
+// The pool of the template that `copy` is a first copy of: whether it can be pooled, and its shape.
+World::Pool World::poolFor(GameObject& copy) {
+    Pool pool;
+    pool.reusable = true;
+    forEachInTree(copy, [&pool](GameObject& o) {
+        ++pool.objects;
+        pool.components += o.components_.size();
+        for (auto& c : o.components_) pool.reusable = pool.reusable && c->type() && c->type()->reusable;
+    });
+    return pool;
+}
+
+GameObject* World::spawnPooled(const TemplateRef& t, Vec3 position, Quat rotation, GameObject* parent) {
+    if (!t) return spawn(t, position, rotation, parent);
+    auto it = pools_.find(t.get());
+    if (it != pools_.end() && !it->second.parked.empty()) {
+        if (GameObject* copy = takeParked(t, position, rotation, parent)) return copy;
+    }
+    GameObject* copy = spawn(t, position, rotation, parent);
+    if (!copy) return nullptr;
+    if (it == pools_.end()) {
+        Pool pool = poolFor(*copy);
+        pool.parked.reserve(8);
+        it = pools_.emplace(t.get(), std::move(pool)).first;
+    }
+    if (it->second.reusable) copy->pooledFrom_ = t.get();
+    return copy;
+}
+
+void World::prewarmPool(const TemplateRef& t, int copies) {
+    if (!t) return;
+    for (int i = 0; i < copies; ++i) {
+        auto it = pools_.find(t.get());
+        if (it != pools_.end() && !it->second.reusable) return;
+        // Built, never woken: a taken copy is restored and woken as any parked one.
+        std::vector<Component*> unwoken;
+        GameObject* copy = nullptr;
+        try {
+            copy = instantiateTemplate(*t, nullptr, unwoken);
+        } catch (const LoadError& e) {
+            reportSpawnError(e.what());
+            return;
+        }
+        if (it == pools_.end()) {
+            Pool pool = poolFor(*copy);
+            pool.parked.reserve(static_cast<size_t>(copies) + 8);
+            it = pools_.emplace(t.get(), std::move(pool)).first;
+        }
+        for (Component* c : unwoken) c->onReuse();  // buffers a reused component keeps, made now
+        copy->pooledFrom_ = t.get();
+        if (!it->second.reusable || !park(*copy)) {
+            destroyNow(*copy);
+            return;
+        }
+    }
+}
+
+bool World::park(GameObject& root) {
+    auto it = pools_.find(root.pooledFrom_);
+    if (it == pools_.end()) return false;
+    Pool& pool = it->second;
+    size_t objects = 0, components = 0;
+    forEachInTree(root, [&](GameObject& o) {
+        ++objects;
+        components += o.components_.size();
+    });
+    if (objects != pool.objects || components != pool.components) return false;  // changed since: destroy it
+    forEachInTree(root, [this](GameObject& o) {
+        // As on a destroy: its routines stop and every handle to it dies.
+        for (auto& c : o.components_) {
+            scheduler_->stopAll(*c);
+            c->started_ = false;
+            c->awoken_ = false;
+            c->waitingForShow_ = false;
+            c->enabled = true;
+        }
+        Slot& slot = slots_[o.id_.index];
+        o.id_.generation = ++slot.generation;
+    });
+    auto inCopy = [&root](const Component* c) {
+        for (const GameObject* o = c->object_; o; o = o->parent_)
+            if (o == &root) return true;
+        return false;
+    };
+    std::erase_if(pendingStart_, inCopy);
+    std::erase_if(startWaiting_, inCopy);
+    auto& list = root.parent_ ? root.parent_->children_ : roots_;
+    std::erase(list, &root);
+    root.parent_ = nullptr;
+    root.active_ = false;
+    root.refreshActiveInHierarchy();
+    ++hierarchyVersion_;
+    pool.parked.push_back(&root);
+    return true;
+}
+
+GameObject* World::takeParked(const TemplateRef& t, Vec3 position, Quat rotation, GameObject* parent) {
+    Pool& pool = pools_.at(t.get());
+    GameObject* root = pool.parked.back();
+    pool.parked.pop_back();
+    roots_.push_back(root);
+    ++hierarchyVersion_;
+    try {
+        RestoreContext ctx(*this, *root, t->file());
+        size_t component = 0, child = 0;
+        restoreObject(*root, t->root(), component, child, ctx);
+    } catch (const std::exception&) {
+        // Cannot happen with a template that once loaded; a plain copy is the safe answer.
+        destroyNow(*root);
+        return nullptr;
+    }
+    root->refreshActiveInHierarchy();  // the parked tree was all inactive: every object is recomputed
+    root->setPosition(position);
+    root->setRotation(rotation);
+    if (parent) root->setParent(parent, /*keepWorld=*/true);
+    // The lifecycle of a new copy: queued to start and updated after everything made before it.
+    forEachInTree(*root, [this](GameObject& o) {
+        for (auto& c : o.components_) {
+            Component* raw = c.get();
+            if (auto u = std::find(updateList_.begin(), updateList_.end(), raw); u != updateList_.end()) {
+                updateList_.erase(u);
+                updateList_.push_back(raw);
+            }
+            pendingStart_.push_back(raw);
+            raw->onReuse();
+        }
+    });
+    forEachInTree(*root, [](GameObject& o) {
+        for (auto& c : o.components_)
+            if (!c->awoken_ && !o.destroyed()) {
+                c->awoken_ = true;
+                c->awake();
+            }
+    });
+    return root;
+}
+
+void World::destroyParked() {
+    for (auto& [t, pool] : pools_) {
+        for (GameObject* o : pool.parked) destroyNow(*o);
+        pool.parked.clear();
+    }
+}
+
 void World::reportSpawnError(const std::string& message) {
     // A broken template would otherwise be reported again at every spawn (every hit, for a
     // damage number); one line per fault is enough.
@@ -804,6 +1041,7 @@ bool World::replaceScene(const std::string& name, const Json& scene) {
     // The old scene goes first (its onDestroy runs before anything of the new scene wakes).
     for (GameObject* r : std::vector<GameObject*>(roots_))
         if (!r->keepOnLoad_ && !r->destroyed_) destroyNow(*r);
+    destroyParked();
     flushDestroyed();
     delayedDestroys_.erase(std::remove_if(delayedDestroys_.begin(), delayedDestroys_.end(),
                                           [this](const DelayedDestroy& d) { return !alive(d.id); }),

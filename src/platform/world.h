@@ -172,6 +172,16 @@ public:
     /// time that fault is met.
     GameObject* spawn(const TemplateRef& t, Vec3 position, Quat rotation, GameObject* parent = nullptr);
     GameObject* spawn(std::string_view templateName, Vec3 position, Quat rotation, GameObject* parent = nullptr);
+    /// Like spawn, but reuses a copy of `t` destroyed earlier in this scene: destroying a pooled
+    /// copy (now or after a delay) parks it instead of freeing it; its handles die as on a
+    /// destroy. A parked copy is put back as the template describes it (placement, flags, rects,
+    /// designer fields) and wakes and starts as a new copy would. Templates with a component
+    /// type that is not reusable, or copies whose tree was changed, are never parked. Parked
+    /// copies go with the scene.
+    GameObject* spawnPooled(const TemplateRef& t, Vec3 position, Quat rotation, GameObject* parent = nullptr);
+    /// Builds `copies` parked copies of `t` ahead of use (never woken or started, so nothing of
+    /// the scene sees them), so that later spawnPooled calls reuse instead of building.
+    void prewarmPool(const TemplateRef& t, int copies);
     /// Destroys the object and its children: now (skipped from this moment, freed at the frame's
     /// late phase) or after `delaySeconds` of engine time. Safe during any callback.
     void destroy(GameObject& object, float delaySeconds = 0);
@@ -244,6 +254,14 @@ private:
     void flushDestroyed();
     bool replaceScene(const std::string& name, const Json& scene);
     void destroyNow(GameObject& o);
+    /// A destroy aimed at `o` itself: parks a pooled copy, destroys anything else.
+    void destroyOrPark(GameObject& o);
+    bool park(GameObject& root);
+    GameObject* takeParked(const TemplateRef& t, Vec3 position, Quat rotation, GameObject* parent);
+    void destroyParked();
+    struct Pool;
+    static Pool poolFor(GameObject& copy);
+    void restoreObject(GameObject& o, const Json& j, size_t& component, size_t& child, LoadContext& ctx);
     void collectDepthFirst(GameObject& o, std::vector<GameObject*>& out) const;
     GameObject* findImpl(std::string_view nameOrPath, bool includeInactive) const;
     void runSystems(Phase p);
@@ -315,6 +333,12 @@ public:
 private:
     LoadNesting loadNesting_;
     bool reportEveryContractProblem_ = false;
+    struct Pool {
+        bool reusable = false;        // every component type of the copy is reusable
+        size_t objects = 0, components = 0;  // the copy's shape, to refuse changed trees
+        std::vector<GameObject*> parked;     // out of the hierarchy, inactive, ready for reuse
+    };
+    std::unordered_map<const Template*, Pool> pools_;
 };
 
 /// The running world; shorthand for World::current().

@@ -18,7 +18,12 @@ void EffectManager::EfxGroup::describe(engine::RecordBuilder<EfxGroup>& r) {
 
 void EffectManager::describe(engine::TypeBuilder<EffectManager>& t) { t.field("effect_List", &EffectManager::effect_List); }
 
-void EffectManager::start() { instance = this; }
+void EffectManager::start() {
+    instance = this;
+    // Copies of every effect are built now, so that a blow's effects reuse them instead of
+    // building copies mid-battle.
+    for (const EfxGroup& entry : effect_List) world().prewarmPool(entry.efxPref, kCopiesReady);
+}
 
 EffectManager::~EffectManager() {
     if (instance == this) instance = nullptr;
@@ -42,7 +47,8 @@ engine::GameObject* EffectManager::spawnCopy(const EfxGroup& entry, engine::Vec3
         engine::logError("Effect [" + entry.effectName + "] has no template to spawn");
         return nullptr;
     }
-    return world().spawn(entry.efxPref, position, rotation, nullptr);
+    // Copies come from the world's pool of this template: a destroyed copy is parked and reused.
+    return world().spawnPooled(entry.efxPref, position, rotation, nullptr);
 }
 
 void EffectManager::PlayingEffect(std::string_view _efxName) {

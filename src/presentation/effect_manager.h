@@ -20,6 +20,10 @@ public:
 
     std::vector<EfxGroup> effect_List;
 
+    /// Parked copies of each registered effect built when the manager starts (more are built
+    /// when more are alive at once).
+    static constexpr int kCopiesReady = 4;
+
     /// The registry of the running battle scene (set when started; null outside a battle).
     static EffectManager* instance;
 

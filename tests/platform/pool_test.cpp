@@ -1,0 +1,156 @@
+// Pooled copies of templates: a destroyed copy is parked and comes back as the template has it,
+// with every lifecycle call of a new copy, while handles to its old life stay dead.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "platform/component.h"
+#include "platform/registry.h"
+#include "platform/world.h"
+
+namespace {
+
+std::vector<std::string> g_calls;
+
+/// A reusable component with a designer field and some state of its own.
+class Glow : public engine::Component {
+public:
+    float strength = 0;
+    int uses = 0;  // not a designer field: onReuse puts it back
+    void awake() override { g_calls.push_back("awake " + gameObject().name()); }
+    void start() override { g_calls.push_back("start " + gameObject().name()); }
+    void onDestroy() override { g_calls.push_back("destroy " + gameObject().name()); }
+    void onReuse() override { uses = 0; }
+    static void describe(engine::TypeBuilder<Glow>& t) { t.reusable().field("strength", &Glow::strength); }
+};
+SD_REGISTER_COMPONENT(Glow);
+
+/// The same without the reusable mark: copies holding it are never parked.
+class Plain : public engine::Component {
+public:
+    void onDestroy() override { g_calls.push_back("destroy plain"); }
+    static void describe(engine::TypeBuilder<Plain>&) {}
+};
+SD_REGISTER_COMPONENT(Plain);
+
+class Pool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_calls.clear();
+        assets.write("templates/Spark.json", R"({"name": "Spark", "scale": [2, 2, 2],
+            "components": [{"type": "Glow", "strength": 3}],
+            "children": [{"name": "Core", "active": false, "position": [0, 1, 0],
+                          "components": [{"type": "Glow", "strength": 5}]}]})");
+        assets.write("templates/Lump.json", R"({"name": "Lump", "components": [{"type": "Plain"}]})");
+        assets.write("scenes/Empty.json", R"({"objects": []})");
+        world = enginetest::makeWorld(assets);
+        spark = world->loadTemplate("Spark");
+    }
+    engine::GameObject* take(engine::Vec3 at = {0, 0, 0}) { return world->spawnPooled(spark, at, engine::identityRotation()); }
+    bool called(const std::string& s) const { return std::count(g_calls.begin(), g_calls.end(), s) > 0; }
+
+    enginetest::TempAssets assets;
+    std::unique_ptr<engine::World> world;
+    engine::TemplateRef spark;
+};
+
+TEST_F(Pool, ADestroyedCopyComesBackAsTheTemplateHasItWithItsOldHandlesDead) {
+    engine::GameObject* first = take({1, 2, 3});
+    world->step();
+    engine::ObjectRef oldRef(first);
+    engine::GameObject* core = first->findChild("Core");
+    core->setActive(true);
+    core->localPosition = {9, 9, 9};
+    first->localScale = {7, 7, 7};
+    first->getComponent<Glow>()->strength = 99;
+    first->getComponent<Glow>()->uses = 4;
+    first->setName("Renamed");
+    world->destroy(*first);
+    EXPECT_FALSE(oldRef) << "a parked copy's old handles test empty at once";
+    EXPECT_EQ(world->findIncludingInactive("Renamed"), nullptr) << "parked copies are out of the scene";
+    world->step();
+    EXPECT_FALSE(called("destroy Renamed")) << "parking is no destroy";
+
+    g_calls.clear();
+    engine::GameObject* again = take({4, 5, 6});
+    ASSERT_EQ(again, first) << "the parked copy is reused";
+    EXPECT_FALSE(oldRef);
+    EXPECT_TRUE(engine::ObjectRef(again));
+    EXPECT_EQ(again->name(), "Spark");
+    EXPECT_EQ(again->position(), engine::Vec3(4, 5, 6));
+    EXPECT_EQ(again->localScale, engine::Vec3(2, 2, 2));
+    EXPECT_FLOAT_EQ(again->getComponent<Glow>()->strength, 3);
+    EXPECT_EQ(again->getComponent<Glow>()->uses, 0);
+    EXPECT_FALSE(core->activeSelf());
+    EXPECT_EQ(core->localPosition, engine::Vec3(0, 1, 0));
+    EXPECT_FLOAT_EQ(core->getComponent<Glow>()->strength, 5);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"awake Spark", "awake Core"})) << "woken at once, as a new copy";
+    world->step();
+    EXPECT_TRUE(called("start Spark"));
+    EXPECT_FALSE(called("start Core")) << "the hidden child waits, as in a new copy";
+    EXPECT_NE(take(), again) << "a copy in use is not handed out twice";
+}
+
+TEST_F(Pool, TheDestroyDelayHoldsAndPrewarmedCopiesAreUsedFirst) {
+    world->prewarmPool(spark, 2);
+    EXPECT_TRUE(g_calls.empty()) << "prewarmed copies are not woken";
+    engine::GameObject* a = take();
+    engine::GameObject* b = take();
+    world->step();
+    engine::ObjectRef ra(a);
+    world->destroy(*a, 0.5f);
+    for (int i = 0; i < 29; ++i) world->step();
+    EXPECT_TRUE(ra) << "still there before its delay";
+    world->step();
+    EXPECT_FALSE(ra) << "parked once its delay is over";
+    EXPECT_EQ(take(), a);
+    EXPECT_NE(b, a);
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "awake Spark"), 3);
+}
+
+TEST_F(Pool, CopiesThatCannotBeReusedAreDestroyed) {
+    struct Case {
+        const char* what;
+        std::function<engine::GameObject*()> make;
+        const char* destroyCall;
+    };
+    const std::vector<Case> cases = {
+        {"a template with a type that is not reusable",
+         [&] { return world->spawnPooled(world->loadTemplate("Lump"), {}, engine::identityRotation()); }, "destroy plain"},
+        {"a copy whose tree was changed",
+         [&] {
+             engine::GameObject* c = take();
+             world->createObject("Extra", c);
+             return c;
+         },
+         "destroy Spark"},
+    };
+    for (const Case& c : cases) {
+        g_calls.clear();
+        engine::GameObject* copy = c.make();
+        world->step();
+        world->destroy(*copy);
+        world->step();
+        EXPECT_TRUE(called(c.destroyCall)) << c.what;
+    }
+}
+
+TEST_F(Pool, ParkedCopiesGoWithTheScene) {
+    engine::GameObject* copy = take();
+    world->step();
+    world->destroy(*copy);
+    world->step();
+    ASSERT_FALSE(called("destroy Spark"));
+    ASSERT_TRUE(world->loadSceneNow("Empty"));
+    EXPECT_TRUE(called("destroy Spark"));
+    EXPECT_TRUE(called("destroy Core"));
+    g_calls.clear();
+    take();
+    EXPECT_TRUE(called("awake Spark")) << "a new copy after the scene change";
+}
+
+}  // namespace
