@@ -1025,16 +1025,29 @@ void World::reportSpawnError(const std::string& message) {
 void World::loadScene(std::string name) { pendingScene_ = std::move(name); }
 
 bool World::loadSceneNow(const std::string& name) {
-    Json scene;
+    std::shared_ptr<const Json> scene;  // held here: a load started by the new scene may replace the cache entry
     try {
-        scene = loadJsonAsset("scenes", name);
-        if (!scene.is_object() || !scene.contains("objects") || !scene["objects"].is_array())
-            throw LoadError(assetPath("scenes", name) + ": a scene is {\"objects\": [...]}");
+        scene = sceneJson(name);
     } catch (const LoadError& e) {
         logError(std::string("scene \"") + name + "\" cannot be loaded: " + e.what());
         return false;
     }
-    return replaceScene(name, scene);
+    return replaceScene(name, *scene);
+}
+
+std::shared_ptr<const Json> World::sceneJson(const std::string& name) {
+    // A scene parsed before is used again while its file is unchanged (same time and size).
+    std::error_code ec;
+    const std::string path = assetPath("scenes", name);
+    const int64_t written = std::filesystem::last_write_time(path, ec).time_since_epoch().count();
+    const uintmax_t size = ec ? 0 : std::filesystem::file_size(path, ec);
+    auto it = scenes_.find(name);
+    if (!ec && it != scenes_.end() && it->second.written == written && it->second.size == size) return it->second.json;
+    auto json = std::make_shared<const Json>(loadJsonAsset("scenes", name));
+    if (!json->is_object() || !json->contains("objects") || !(*json)["objects"].is_array())
+        throw LoadError(path + ": a scene is {\"objects\": [...]}");
+    if (!ec) scenes_[name] = {written, size, json};
+    return json;
 }
 
 bool World::replaceScene(const std::string& name, const Json& scene) {

@@ -333,6 +333,14 @@ public:
 private:
     LoadNesting loadNesting_;
     bool reportEveryContractProblem_ = false;
+    /// The parsed scene file, from the cache while the file is unchanged. Throws LoadError.
+    std::shared_ptr<const Json> sceneJson(const std::string& name);
+    struct CachedScene {
+        int64_t written = 0;  // the file's modification time, in its clock's ticks
+        uintmax_t size = 0;
+        std::shared_ptr<const Json> json;
+    };
+    std::unordered_map<std::string, CachedScene> scenes_;
     struct Pool {
         bool reusable = false;        // every component type of the copy is reusable
         size_t objects = 0, components = 0;  // the copy's shape, to refuse changed trees

@@ -417,6 +417,21 @@ TEST_F(FrameOrder, MissingSceneKeepsTheCurrentOneAndSaysSo) {
     EXPECT_FALSE(world->loadSceneNow("../secret"));
 }
 
+// Scenes are parsed once and kept, but a file changed on disk is read again, and a file that
+// became bad is refused even though a good copy of it was parsed before.
+TEST_F(FrameOrder, ASceneChangedOnDiskIsReadAgain) {
+    assets.write("scenes/One.json", R"({"objects": [{"name": "A"}]})");
+    ASSERT_TRUE(world->loadSceneNow("One"));
+    ASSERT_TRUE(world->loadSceneNow("One"));
+    EXPECT_NE(world->find("A"), nullptr);
+    assets.write("scenes/One.json", R"({"objects": [{"name": "Bee"}]})");
+    ASSERT_TRUE(world->loadSceneNow("One"));
+    EXPECT_EQ(world->find("A"), nullptr);
+    EXPECT_NE(world->find("Bee"), nullptr);
+    assets.write("scenes/One.json", R"({"objects": [)");
+    EXPECT_FALSE(world->loadSceneNow("One"));
+}
+
 }  // namespace
 
 // While paused, nothing of the scene runs and no time passes: the paused frames leave no trace
