@@ -603,7 +603,10 @@ void SceneRenderer::drawParticlesAndTrails(engine::World& world, const glm::mat4
         }
         if (additive == 1) {
             // Blade trails: a band between the edge's places over the last moments.
-            for (auto& [trail, m] : trailPlaces_) {
+            for (auto& place : trailPlaces_) {
+                // Named, not a structured binding: the lambda below captures the trail.
+                auto* trail = place.first;
+                const auto& m = place.second;
                 // A length of 0 or less follows the blade in the hand the trail rides on.
                 float length = trail->length;
                 if (length <= 0) {
