@@ -3,6 +3,7 @@
 // request and a parameter change, as a fighter would.
 #include "fuzz_support.h"
 #include "platform/animation.h"
+#include "platform/describe.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string assets = fuzzing::assetsFolder({"animation"});

@@ -4,14 +4,18 @@
 Usage: check_layers.py SRC_DIR FOLDER=USED,USED ... (the table comes from CMakeLists.txt's
 sd_layer rows). A file belongs to the longest folder of the table that holds it; it may include
 headers of its own folder and of the folders its row names. Every other include, and every file
-or include outside the table's folders, is reported as FILE:LINE with the reason. Exit code 1 when
-anything is reported.
+or include outside the table's folders, is reported as FILE:LINE with the reason. Headers also
+keep to the JSON library's forward declarations: only platform/describe.h, which .cpp files
+include, may include the full <nlohmann/json.hpp>. Exit code 1 when anything is reported.
 """
 import pathlib
 import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+FULL_JSON = re.compile(r'^\s*#\s*include\s*<nlohmann/json\.hpp>')
+HEADER_SUFFIXES = (".h", ".hpp", ".inl")
+JSON_HEADER = "platform/describe.h"  # the one header with the full JSON library, for .cpp files
 
 
 def folder_of(path, folders):
@@ -45,11 +49,19 @@ def main(argv):
         if own is None:
             problems.append(f"src/{rel}: lies in no layer of the table")
             continue
+        header = path.suffix in HEADER_SUFFIXES
         for number, line in enumerate(path.read_text(encoding="utf-8", errors="replace").splitlines(), 1):
+            if header and rel != JSON_HEADER and FULL_JSON.match(line):
+                problems.append(f"src/{rel}:{number}: a header includes the full JSON library "
+                                "(use <nlohmann/json_fwd.hpp>)")
+                continue
             m = INCLUDE.match(line)
             if not m:
                 continue
             target = m.group(1)
+            if header and target == JSON_HEADER:
+                problems.append(f"src/{rel}:{number}: a header includes {JSON_HEADER}, which is for .cpp files")
+                continue
             used = folder_of(target, table)
             if used is None:
                 problems.append(f"src/{rel}:{number}: includes \"{target}\", which lies in no layer")

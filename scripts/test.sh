@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Sets everything up (Debian packages, configure, build with warnings as errors) and runs every
-# CTest test, ending with CTest's summary. The exit code is CTest's. Extra arguments go to ctest
-# (e.g. scripts/test.sh -R scenario).
+# CTest test, ending with CTest's summary. The same code is also built with clang and warnings as
+# errors (the clang preset, build/clang: the browser build's compiler sees what g++ does not) and
+# its tests run first, so a fault that only one compiler's build shows fails the command too.
+# The exit code is CTest's. Extra arguments go to both ctest runs (e.g. scripts/test.sh -R scenario).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+sd_build clang
+ctest --preset clang -j "$(sd_jobs)" --progress "$@"
 sd_build ci
 exec ctest --preset ci -j "$(sd_jobs)" "$@"

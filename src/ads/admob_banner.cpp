@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ads/data_ads.h"
+#include "platform/describe.h"
 #include "platform/log.h"
 #include "platform/world.h"
 

@@ -1,6 +1,7 @@
 #include "ads/admob_banner_interstitial.h"
 
 #include "ads/data_ads.h"
+#include "platform/describe.h"
 #include "platform/log.h"
 #include "platform/world.h"
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/describe.h"
 #include "platform/log.h"
 #include "platform/read_file.h"
 #include "platform/world.h"

@@ -20,6 +20,7 @@
 #include "menus/select_stage.h"
 #include "menus/title_script.h"
 #include "platform/animation.h"
+#include "platform/describe.h"
 #include "platform/log.h"
 #include "platform/registry.h"
 #include "platform/template.h"

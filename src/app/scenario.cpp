@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/options.h"
+#include "platform/describe.h"
 #include "platform/log.h"
 #include "platform/registry.h"
 #include "platform/text_escape.h"
@@ -176,6 +177,7 @@ ScriptValue valueOf(const Word& w) {
     return v;
 }
 
+// Named in the message for an unknown condition.
 constexpr const char* kConditionForms =
     "log \"T\" | nolog \"T\" | save KEY V | text PATH \"T\" | scene NAME | field PATH FIELD V | quit";
 
@@ -208,7 +210,7 @@ Condition readCondition(LineReader& r) {
     } else if (form == "quit") {
         c.kind = Condition::Kind::Quit;
     } else {
-        r.fail("unknown condition \"" + form + "\"");
+        r.fail("unknown condition \"" + form + "\" (the forms: " + kConditionForms + ")");
     }
     return c;
 }

@@ -5,6 +5,7 @@
 #include "combat/battle_calls.h"
 #include "combat/enemy_controller.h"
 #include "combat/input_manager.h"
+#include "platform/describe.h"
 #include "platform/log.h"
 #include "platform/ui.h"
 #include "progress/equipment.h"

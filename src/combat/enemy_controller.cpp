@@ -6,6 +6,7 @@
 #include "combat/battle_calls.h"
 #include "combat/controller.h"
 #include "combat/game_manager.h"
+#include "platform/describe.h"
 #include "platform/log.h"
 #include "platform/ui.h"
 #include "platform/particles.h"

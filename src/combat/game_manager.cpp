@@ -6,6 +6,7 @@
 #include "combat/enemy_controller.h"
 #include "core/match_fade.h"
 #include "core/vocabulary.h"
+#include "platform/describe.h"
 #include "platform/log.h"
 #include "platform/world.h"
 #include "platform/template.h"

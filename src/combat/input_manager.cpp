@@ -1,5 +1,7 @@
 #include "combat/input_manager.h"
 
+#include "platform/describe.h"
+
 InputManager* InputManager::instance = nullptr;
 
 void InputManager::describe(engine::TypeBuilder<InputManager>& t) {

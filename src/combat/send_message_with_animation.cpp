@@ -3,6 +3,7 @@
 #include "combat/battle_calls.h"
 #include "combat/controller.h"
 #include "combat/enemy_controller.h"
+#include "platform/describe.h"
 #include "platform/log.h"
 #include "progress/equipment.h"
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/describe.h"
+
 // --- TouchHandle --------------------------------------------------------------------------------
 
 float TouchHandle::RadToDegree(float radius) { return radius * 180.0f / engine::kPi; }

@@ -4,6 +4,7 @@
 
 #include "combat/game_manager.h"
 #include "platform/audio.h"
+#include "platform/describe.h"
 #include "platform/log.h"
 #include "presentation/sound_manager.h"
 

@@ -2,6 +2,7 @@
 
 #include "combat/enemy_controller.h"
 #include "combat/send_message_with_animation.h"
+#include "platform/describe.h"
 #include "platform/log.h"
 #include "platform/settings_store.h"
 

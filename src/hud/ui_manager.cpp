@@ -7,6 +7,7 @@
 #include "combat/enemy_controller.h"
 #include "combat/game_manager.h"
 #include "core/vocabulary.h"
+#include "platform/describe.h"
 #include "platform/log.h"
 
 UIManager* UIManager::instance = nullptr;

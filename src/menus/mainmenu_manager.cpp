@@ -1,6 +1,7 @@
 #include "menus/mainmenu_manager.h"
 
 #include "core/vocabulary.h"
+#include "platform/describe.h"
 #include "progress/equipment.h"
 #include "progress/save_player.h"
 

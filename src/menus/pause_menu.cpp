@@ -1,5 +1,6 @@
 #include "menus/pause_menu.h"
 
+#include "platform/describe.h"
 #include "platform/world.h"
 
 void PauseMenu::start() {

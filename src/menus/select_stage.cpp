@@ -1,6 +1,7 @@
 #include "menus/select_stage.h"
 
 #include "platform/audio.h"
+#include "platform/describe.h"
 #include "platform/log.h"
 #include "progress/save_player.h"
 

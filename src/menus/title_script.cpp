@@ -1,6 +1,7 @@
 #include "menus/title_script.h"
 
 #include "platform/audio.h"
+#include "platform/describe.h"
 #include "platform/log.h"
 
 void TitleScript::awake() { loadLinks(); }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/describe.h"
+
 void TweenAlpha::describe(engine::TypeBuilder<TweenAlpha>& t) {
     t.reusable()
         .field("form", &TweenAlpha::form)

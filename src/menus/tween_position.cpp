@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/describe.h"
+
 void TweenPosition::describe(engine::TypeBuilder<TweenPosition>& t) {
     t.reusable()
         .field("form", &TweenPosition::form)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/describe.h"
+
 namespace {
 // The engine's vector equality: squared distance below the single-precision square of 0.00001.
 bool nearlyEqual(engine::Vec3 a, engine::Vec3 b) {

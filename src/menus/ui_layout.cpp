@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/camera.h"
+#include "platform/describe.h"
 #include "platform/log.h"
 #include "platform/ui.h"
 

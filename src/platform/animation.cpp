@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/describe.h"
 #include "platform/log.h"
 
 namespace engine {

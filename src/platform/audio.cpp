@@ -4,10 +4,13 @@
 #include <limits>
 
 #include "platform/audio_clip.h"
+#include "platform/describe.h"
 #include "platform/log.h"
 #include "platform/settings_store.h"
 
 namespace engine {
+
+Json FieldCodec<AudioClip>::write(const AudioClip& c) { return c.name; }
 
 void FieldCodec<AudioClip>::read(const Json& j, AudioClip& out, LoadContext& ctx) {
     if (j.is_null()) {

@@ -20,7 +20,7 @@ struct AudioClip {
 };
 template <> struct FieldCodec<AudioClip> {
     static void read(const Json& j, AudioClip& out, LoadContext& ctx);
-    static Json write(const AudioClip& c) { return c.name; }
+    static Json write(const AudioClip& c);
     static void visit(const AudioClip& c, const FieldRules& r, FieldVisitor& vis) { vis.reference(r, !c.name.empty()); }
 };
 

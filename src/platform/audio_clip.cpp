@@ -9,6 +9,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "platform/describe.h"
+
 namespace engine {
 
 namespace {

@@ -1,5 +1,7 @@
 #include "platform/camera.h"
 
+#include "platform/describe.h"
+
 namespace engine {
 
 void Camera::describe(TypeBuilder<Camera>& t) {

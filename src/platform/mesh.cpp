@@ -1,5 +1,7 @@
 #include "platform/mesh.h"
 
+#include "platform/describe.h"
+
 namespace engine {
 
 void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {

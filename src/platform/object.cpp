@@ -132,8 +132,10 @@ RectTransform& GameObject::rect() {
 }
 
 Component* GameObject::getComponent(std::type_index type) const {
-    for (auto& c : components_)
-        if (std::type_index(typeid(*c)) == type) return c.get();
+    for (auto& c : components_) {
+        const Component& component = *c;  // typeid of a plain reference: no call inside typeid
+        if (std::type_index(typeid(component)) == type) return c.get();
+    }
     return nullptr;
 }
 

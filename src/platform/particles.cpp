@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/describe.h"
+
 namespace engine {
 
 void ParticleSystem::Play() {

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/describe.h"
+
 namespace engine {
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/describe.h"
 #include "platform/template.h"
 #include "platform/world.h"
 

@@ -1,5 +1,7 @@
 #include "platform/skinned_body.h"
 
+#include "platform/describe.h"
+
 namespace engine {
 
 void BodyShape::describe(RecordBuilder<BodyShape>& r) {

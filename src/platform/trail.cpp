@@ -1,5 +1,7 @@
 #include "platform/trail.h"
 
+#include "platform/describe.h"
+
 namespace engine {
 
 void TrailRenderer::addSample(Vec3 base, Vec3 tip, float time) {

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/audio.h"
+#include "platform/describe.h"
 #include "platform/log.h"
 
 namespace engine {
@@ -60,19 +62,13 @@ void Text::describe(TypeBuilder<Text>& t) {
 
 namespace {
 
-OpArg toOpArg(const Json& argument) {
-    if (argument.is_number()) return OpArg::of(argument.get<double>());
-    if (argument.is_string()) return OpArg::of(argument.get<std::string>());
-    return OpArg::none();
-}
-
 const char* kindName(OpArg::Kind k) { return k == OpArg::Kind::Text ? "a text" : "a number"; }
 
 // Load-time check of one binding, once its target exists: some component of the target must
 // answer the operation, with an argument of the kind it takes.
 void checkBinding(const Button::Binding& b, const GameObject& target, LoadContext& ctx) {
     if (b.operation.empty()) ctx.fail("the binding names no operation");
-    OpArg arg = toOpArg(b.argument);
+    const OpArg& arg = b.argument;
     bool answered = false;
     for (const auto& c : target.components()) {
         const ComponentType* type = c->type();
@@ -126,10 +122,24 @@ void Button::Binding::describe(RecordBuilder<Binding>& r) {
     r.fields.push_back(Field{
         "argument",
         [](Binding& b, const Json& j, LoadContext& ctx) {
-            if (!j.is_null() && !j.is_number() && !j.is_string()) ctx.fail("expected null, a number or a text");
-            b.argument = j;
+            if (j.is_number()) b.argument = OpArg::of(j.get<double>());
+            else if (j.is_string()) b.argument = OpArg::of(j.get<std::string>());
+            else if (j.is_null()) b.argument = OpArg::none();
+            else ctx.fail("expected null, a number or a text");
         },
-        [](const Binding& b) { return b.argument; },
+        [](const Binding& b) -> Json {
+            switch (b.argument.kind) {
+            case OpArg::Kind::Number: {
+                // Whole numbers are written back as integers, as designers write them.
+                const double n = b.argument.number;
+                if (n == std::trunc(n) && std::fabs(n) < 9.0e15) return static_cast<int64_t>(n);
+                return n;
+            }
+            case OpArg::Kind::Text: return b.argument.text;
+            case OpArg::Kind::None: break;
+            }
+            return nullptr;
+        },
         nullptr,
         {}});
 }
@@ -140,7 +150,7 @@ void Button::press() {
     for (size_t i = 0; i < onClick.size(); ++i) {
         GameObject* target = onClick[i].target.get();
         if (!target || target->destroyed()) continue;
-        sendMessage(*target, onClick[i].operation, toOpArg(onClick[i].argument));
+        sendMessage(*target, onClick[i].operation, onClick[i].argument);
     }
 }
 

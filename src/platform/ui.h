@@ -73,7 +73,7 @@ public:
     struct Binding {
         ObjectRef target;
         std::string operation;
-        Json argument;  // null, a number or a text
+        OpArg argument;
         static void describe(RecordBuilder<Binding>& r);
     };
     std::vector<Binding> onClick;

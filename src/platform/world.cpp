@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/describe.h"
 #include "platform/log.h"
 #include "platform/scheduler.h"
 #include "platform/template.h"

@@ -1,5 +1,6 @@
 #include "presentation/animation_effects.h"
 
+#include "platform/describe.h"
 #include "platform/log.h"
 #include "presentation/effect_manager.h"
 

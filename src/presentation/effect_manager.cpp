@@ -3,6 +3,7 @@
 #include <cassert>
 #include <string>
 
+#include "platform/describe.h"
 #include "platform/log.h"
 #include "platform/template.h"
 

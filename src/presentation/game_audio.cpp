@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/describe.h"
 #include "platform/log.h"
 #include "platform/ui.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/describe.h"
 #include "platform/math.h"
 
 void StunCountdown::describe(engine::TypeBuilder<StunCountdown>& t) {

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "platform/describe.h"
 #include "platform/log.h"
 #include "platform/saturating.h"
 #include "platform/world.h"

@@ -3,6 +3,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "platform/describe.h"
 #include "platform/log.h"
 #include "platform/world.h"
 #include "progress/save_player.h"

@@ -1,5 +1,6 @@
 #include "progress/init_data_first_game.h"
 
+#include "platform/describe.h"
 #include "platform/world.h"
 #include "progress/save_player.h"
 

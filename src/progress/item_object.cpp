@@ -1,5 +1,6 @@
 #include "progress/item_object.h"
 
+#include "platform/describe.h"
 #include "platform/log.h"
 #include "progress/equipment.h"
 #include "progress/equipment_data.h"

@@ -1,6 +1,7 @@
 #include "progress/shop_manager.h"
 
 #include "platform/audio.h"
+#include "platform/describe.h"
 #include "platform/log.h"
 #include "progress/equipment.h"
 #include "progress/equipment_data.h"

@@ -1,3 +1,4 @@
+#include "platform/describe.h"
 #include "probes.h"
 
 #include <sstream>

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/animation.h"
+#include "platform/describe.h"
 #include "platform/world.h"
 
 namespace animtest {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/component.h"
+#include "platform/describe.h"
 #include "platform/log.h"
 #include "platform/registry.h"
 #include "platform/ui.h"

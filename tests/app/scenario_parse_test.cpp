@@ -215,7 +215,7 @@ TEST(ScenarioParse, BadLinesNameTheirLine) {
         {"until", "missing a condition"},
         {"until scene Match 0", "must be positive"},
         {"until scene Match soon", "not a number"},
-        {"until frames 3", "unknown condition \"frames\""},
+        {"until frames 3", "unknown condition \"frames\" (the forms: log"},
         {"print", "missing what to print"},
         {"print everything", "cannot print \"everything\""},
         {"print object", "missing the object path"},

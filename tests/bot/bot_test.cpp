@@ -12,6 +12,7 @@
 #include "combat/game_manager.h"
 #include "combat/send_message_with_animation.h"
 #include "platform/animation.h"
+#include "platform/describe.h"
 #include "platform/log.h"
 #include "platform/settings_store.h"
 #include "progress/equipment.h"

@@ -1,4 +1,5 @@
 #include "duel_fixture.h"
+#include "platform/describe.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "combat/input_manager.h"
+#include "platform/describe.h"
 #include "platform/registry.h"
 #include "platform/world.h"
 

@@ -10,6 +10,7 @@
 #include "backend/headless/headless_backend.h"
 #include "backend/sdl/desktop_backend.h"
 #include "desktop_fixture.h"
+#include "platform/describe.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
 

@@ -5,6 +5,7 @@
 #include "combat/enemy_controller.h"
 #include "combat/game_manager.h"
 #include "hud/ui_manager.h"
+#include "platform/describe.h"
 #include "platform/ui.h"
 #include "presentation/fixture.h"
 

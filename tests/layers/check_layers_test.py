@@ -29,6 +29,8 @@ class LayerCheck(unittest.TestCase):
             "combat/duel.cpp": '#include "combat/duel.h"\n#include "core/words.h"\n',
             "hud/bar.cpp": '  #  include "combat/duel.h"\n',
             "backend/sdl/window.cpp": '#include "backend/sdl/gl.h"\n#include "platform/a.h"\n',
+            "platform/describe.h": '#include <nlohmann/json.hpp>\n',
+            "core/words.cpp": '#include <nlohmann/json.hpp>\n#include "platform/describe.h"\n',
         })
         self.assertEqual(code, 0, out)
 
@@ -44,6 +46,11 @@ class LayerCheck(unittest.TestCase):
             ("core/words.cpp", '#include "backend/sdl/gl.h"\n', 'core may not include backend/sdl'),
             ("core/words.cpp", '#include "words.h"\n', 'includes "words.h", which lies in no layer'),
             ("menus/title.cpp", '#include "platform/a.h"\n', 'src/menus/title.cpp: lies in no layer'),
+            # Headers see only the JSON declarations; the full library is for .cpp files.
+            ("core/words.h", '#include <vector>\n#include <nlohmann/json.hpp>\n',
+             'src/core/words.h:2: a header includes the full JSON library'),
+            ("combat/duel.h", '#include "platform/describe.h"\n',
+             'src/combat/duel.h:1: a header includes platform/describe.h, which is for .cpp files'),
         ]
         for name, text, expected in cases:
             with self.subTest(name=name, text=text):

@@ -3,6 +3,7 @@
 
 #include "combat/game_manager.h"
 #include "fixture.h"
+#include "platform/describe.h"
 
 using matchtest::runFor;
 

@@ -7,6 +7,7 @@
 #include "combat/enemy_controller.h"
 #include "combat/game_manager.h"
 #include "fixture.h"
+#include "platform/describe.h"
 #include "platform/ui.h"
 #include "progress/equipment.h"
 

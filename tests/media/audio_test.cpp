@@ -7,6 +7,7 @@
 #include "media_fixture.h"
 #include "platform/audio.h"
 #include "platform/audio_clip.h"
+#include "platform/describe.h"
 
 using engine::AudioSource;
 using engine::AudioSystem;

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "media_fixture.h"
+#include "platform/describe.h"
 #include "platform/picture.h"
 
 using engine::Json;

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "media_fixture.h"
+#include "platform/describe.h"
 #include "platform/log.h"
 
 using engine::Button;
@@ -50,7 +51,7 @@ struct ButtonScene : mediatest::Fixture {
     }
 
     Button& button(GameObject& parent, const std::string& name, Vec2 position, Vec2 size, const std::string& op = "Hit",
-                   engine::Json argument = nullptr) {
+                   engine::OpArg argument = {}) {
         GameObject& o = element(parent, name, position, size);
         o.addComponent<Image>();
         Button& b = o.addComponent<Button>();
@@ -109,8 +110,8 @@ TEST(UiDrawOrder, EqualSortingOrdersDrawInHierarchyOrderNotCreationOrder) {
 TEST(UiTap, CallsEveryBindingOnceAndTheGameStillSeesThePress) {
     ButtonScene s;
     Button& b = s.button(*s.root, "Button", {0, 0}, {200, 100});
-    b.onClick.push_back({s.receiver, "HitWith", 2.5});
-    b.onClick.push_back({s.receiver, "Named", "Shop"});
+    b.onClick.push_back({s.receiver, "HitWith", engine::OpArg::of(2.5)});
+    b.onClick.push_back({s.receiver, "Named", engine::OpArg::of(std::string("Shop"))});
     s.world->step();  // start
     s.tap(s.centre(b.gameObject()));
     EXPECT_EQ(s.counter->hits, 3);
@@ -154,9 +155,9 @@ TEST(UiTap, TopmostEligibleButtonWins) {
     };
     for (const Case& c : cases) {
         ButtonScene s;
-        Button& under = s.button(*s.root, "Under", {0, 0}, {200, 100}, "HitWith", 1);
+        Button& under = s.button(*s.root, "Under", {0, 0}, {200, 100}, "HitWith", engine::OpArg::of(1));
         GameObject& group = s.element(*s.root, "Group", {0, 0}, {400, 400});
-        Button& over = s.button(group, "Over", {0, 0}, {100, 100}, "HitWith", 2);
+        Button& over = s.button(group, "Over", {0, 0}, {100, 100}, "HitWith", engine::OpArg::of(2));
         s.world->step();
         c.change(over.gameObject(), under.gameObject());
         s.tap({640, 360});
@@ -168,7 +169,7 @@ TEST(UiTap, TopmostEligibleButtonWins) {
 TEST(UiTap, AButtonWithNoImageTakesTapsAndAHiddenOneNever) {
     ButtonScene s;
     GameObject& o = s.element(*s.root, "Bare", {0, 0}, {100, 100});
-    o.addComponent<Button>().onClick.push_back({s.receiver, "Hit", nullptr});
+    o.addComponent<Button>().onClick.push_back({s.receiver, "Hit", engine::OpArg::none()});
     s.world->step();
     EXPECT_EQ(s.world->system<engine::UiSystem>().buttonAt({640, 360}), o.getComponent<Button>());
     s.tap({640, 360});

@@ -11,6 +11,7 @@
 
 #include "app/content_check.h"
 #include "menu_fixture.h"
+#include "platform/describe.h"
 
 namespace fs = std::filesystem;
 using engine::Json;

@@ -3,6 +3,7 @@
 
 #include "fixture.h"
 #include "platform/component.h"
+#include "platform/describe.h"
 #include "platform/registry.h"
 #include "platform/template.h"
 #include "platform/world.h"

@@ -7,6 +7,7 @@
 
 #include "fixture.h"
 #include "platform/component.h"
+#include "platform/describe.h"
 #include "platform/registry.h"
 #include "platform/world.h"
 

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/describe.h"
 #include "platform/log.h"
 #include "support/temp_dir.h"
 #include "platform/registry.h"

@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 
+#include "platform/describe.h"
 #include "progress_fixture.h"
 
 using Item = EquipmentData::EquipmentList;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/describe.h"
 #include "platform/log.h"
 #include "support/temp_dir.h"
 #include "platform/world.h"

@@ -6,6 +6,7 @@
 //
 // SD_KILL_SEED and SD_KILL_COUNT override the seed and the number of kills.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -22,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/describe.h"
 #include "platform/log.h"
 #include "platform/settings_store.h"
 #include "platform/world.h"

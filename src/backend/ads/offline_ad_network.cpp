@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iterator>
 
+#include "platform/describe.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/registry.h"
