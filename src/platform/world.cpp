@@ -23,6 +23,18 @@ bool safeAssetName(std::string_view name) {
     return name.find('/') == std::string_view::npos && name.find('\\') == std::string_view::npos &&
            name.find("..") == std::string_view::npos;
 }
+
+// Raises one of the world's flags for a scope, and lowers it also when a callback throws.
+class RaisedFlag {
+public:
+    explicit RaisedFlag(bool& flag) : flag_(flag) { flag_ = true; }
+    ~RaisedFlag() { flag_ = false; }
+    RaisedFlag(const RaisedFlag&) = delete;
+    RaisedFlag& operator=(const RaisedFlag&) = delete;
+
+private:
+    bool& flag_;
+};
 }  // namespace
 
 std::vector<SystemRegistration>& systemRegistrations() {
@@ -82,6 +94,8 @@ void World::step() { step(fixedDelta_); }
 
 void World::step(float realDelta) {
     g_current = this;
+    // Until the frame's scene load (loadPendingScene), a scene load only waits for the frame's end.
+    const RaisedFlag frameRunning(frameRunning_);
     pauseRequested_ = pauseRequestPending_;
     pauseRequestPending_ = false;
     pausedFrame_ = paused();
@@ -115,6 +129,15 @@ void World::step(float realDelta) {
     runSystems(Phase::Draw);
 }
 
+void World::loadPendingScene() {
+    // The frame's callbacks are over: nothing of the old scene runs while it is replaced.
+    frameRunning_ = false;
+    if (pendingScene_.empty()) return;
+    std::string name;
+    name.swap(pendingScene_);
+    loadSceneNow(name);
+}
+
 void World::runSystems(Phase p) {
     for (auto& s : systems_)
         if (!pausedFrame_ || s->runsWhilePaused()) s->phase(p);
@@ -128,11 +151,7 @@ void World::stepPaused() {
     runStartPhase();
     runSystems(Phase::Events);
     runUpdatePhase();
-    if (!pendingScene_.empty()) {
-        std::string name;
-        name.swap(pendingScene_);
-        loadSceneNow(name);
-    }
+    loadPendingScene();
     runSystems(Phase::Draw);
 }
 
@@ -237,11 +256,7 @@ void World::runLatePhase() {
                                delayedDestroys_.end());
     }
     flushDestroyed();
-    if (!pendingScene_.empty()) {
-        std::string name;
-        name.swap(pendingScene_);
-        loadSceneNow(name);
-    }
+    loadPendingScene();
 }
 
 // --- objects -----------------------------------------------------------------------------------
@@ -1026,6 +1041,19 @@ void World::reportSpawnError(const std::string& message) {
 void World::loadScene(std::string name) { pendingScene_ = std::move(name); }
 
 bool World::loadSceneNow(const std::string& name) {
+    if (frameRunning_ || loadingScene_) {
+        // Asked from inside the frame (an update, a routine, an animation event, a delayed call)
+        // or from a scene's awake: replacing the scene now would free the caller's own object and
+        // routine frames under it. The load waits for the frame's end.
+        const std::string file = assetPath("scenes", name);
+        std::error_code ec;
+        if (!safeAssetName(name) || !std::filesystem::is_regular_file(file, ec)) {
+            logError(std::string("scene \"") + name + "\" cannot be loaded: " + file + ": cannot be read");
+            return false;
+        }
+        loadScene(name);
+        return true;
+    }
     std::shared_ptr<const Json> scene;  // held here: a load started by the new scene may replace the cache entry
     try {
         scene = sceneJson(name);
@@ -1052,6 +1080,7 @@ std::shared_ptr<const Json> World::sceneJson(const std::string& name) {
 }
 
 bool World::replaceScene(const std::string& name, const Json& scene) {
+    const RaisedFlag loading(loadingScene_);  // a load asked for from an awake waits (loadSceneNow)
     // The old scene goes first (its onDestroy runs before anything of the new scene wakes).
     for (GameObject* r : std::vector<GameObject*>(roots_))
         if (!r->keepOnLoad_ && !r->destroyed_) destroyNow(*r);

@@ -196,6 +196,10 @@ public:
     /// Replaces the scene now; false (and an error line) when the scene cannot be loaded. A scene
     /// whose file is missing or not JSON leaves the current scene; one with bad content leaves an
     /// empty scene under that name.
+    /// Warning: called while a frame runs (from any callback) or while a scene loads, it only asks
+    /// for the load, which takes effect at the frame's end as with loadScene: replacing the scene
+    /// there would free the running callback's own object. It then returns false at once only
+    /// when the scene's file does not exist.
     bool loadSceneNow(const std::string& name);
     const std::string& activeSceneName() const { return sceneName_; }
     bool sceneLoadPending() const { return !pendingScene_.empty(); }
@@ -251,6 +255,7 @@ private:
     void runUpdatePhase();
     void stepPaused();
     void runLatePhase();
+    void loadPendingScene();
     void flushDestroyed();
     bool replaceScene(const std::string& name, const Json& scene);
     void destroyNow(GameObject& o);
@@ -313,6 +318,8 @@ private:
     std::vector<SceneListener> sceneListeners_;
     std::string sceneName_;
     std::string pendingScene_;
+    bool frameRunning_ = false;  // from the top of step() until the requested scene load
+    bool loadingScene_ = false;  // while replaceScene builds and wakes a scene
     std::unordered_map<std::string, TemplateRef> templates_;
     std::vector<Component*> startWaiting_;  // components of hidden objects, in the order they were met
     bool wakeWaiters_ = false;              // an object with a waiting component was shown
