@@ -194,16 +194,8 @@ void Controller::DoDodge() {
     battle::playSound(battle::feedback::kDodgeSound, 1.0f);
     ++countDodge;
     if (countDodge < amountPerfectDodge) return;
-    isBrakeAction = true;
-    battle::bulletTime(2.0f);
-    startRoutine(WaitCancelBrakeAction(2.0f));
-    if (EnemyController* enemy = enemyControl.get()) {
-        enemy->stopAllRoutines();
-        enemy->startRoutine(enemy->WaitBrakeToStuntState(2.0f));
-        enemy->isBrakeAction = false;
-    }
     countDodge = 0;
-    battle::spawnAtOrigin("TextPerfectDodge");
+    PerfectDefence("TextPerfectDodge");
 }
 
 void Controller::DoBlock(int damage) {
@@ -211,18 +203,22 @@ void Controller::DoBlock(int damage) {
     ++countBlock;
     battle::showDamageNumber("TextDamageBlock", damage);
     if (countBlock < amountPerfectBlock) return;
-    isBrakeAction = true;
     EnemyController* enemy = enemyControl.get();
     if (enemy && enemy->animator) AnimationDirection::Instance().PlayReflectAnimation(*enemy->animator, enemy->directionAttack);
-    battle::bulletTime(2.0f);
-    startRoutine(WaitCancelBrakeAction(2.0f));
-    if (enemy) {
+    countBlock = 0;
+    PerfectDefence("TextPerfectBlock");
+}
+
+void Controller::PerfectDefence(std::string_view textName) {
+    isBrakeAction = true;
+    battle::bulletTime(kPerfectDefenceSeconds);
+    startRoutine(WaitCancelBrakeAction(kPerfectDefenceSeconds));
+    if (EnemyController* enemy = enemyControl.get()) {
         enemy->stopAllRoutines();
-        enemy->startRoutine(enemy->WaitBrakeToStuntState(2.0f));
+        enemy->startRoutine(enemy->WaitBrakeToStuntState(kPerfectDefenceSeconds));
         enemy->isBrakeAction = false;
     }
-    countBlock = 0;
-    battle::spawnAtOrigin("TextPerfectBlock");
+    battle::spawnAtOrigin(textName);
 }
 
 void Controller::GetBlock(DirectionTouch direction) {

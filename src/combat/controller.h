@@ -4,6 +4,7 @@
 // and parries end in a perfect defence (bullet time, then the enemy's stun).
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/vocabulary.h"
 #include "platform/animation.h"
@@ -12,6 +13,10 @@
 
 class EnemyController;
 class Equipment;
+
+/// Seconds a perfect defence lasts: the player's brake and the bullet time, and the enemy's brake
+/// before its stun.
+inline constexpr float kPerfectDefenceSeconds = 2.0f;
 
 class Controller : public engine::Component {
 public:
@@ -64,6 +69,11 @@ public:
     engine::Routine FindEnemy();
     /// The brake ends after `duration` seconds of engine time.
     engine::Routine WaitCancelBrakeAction(float duration);
+    /// The end of an unbroken run of dodges, blocks or parries: the player brakes and the bullet
+    /// time runs for kPerfectDefenceSeconds, the enemy's routines stop and it brakes as long, then
+    /// is stunned; shows the effect `textName` ("TextPerfectDodge", ...). The run's counter is the
+    /// caller's to reset.
+    void PerfectDefence(std::string_view textName);
 
     void start() override;
     void update() override;

@@ -105,16 +105,10 @@ void SendMessageWithAnimation::PlayerBrakeAction() {
     battle::spawnAt(battle::feedback::kParryFlash, enemy->pointDamageEffect ? enemy->pointDamageEffect.get() : &enemy->gameObject(), 0.3f);
     if (player.countParry >= player.amountPerfectParry) {
         // The perfect parry: the same brake, bullet time and stun as the perfect dodge and block.
-        player.isBrakeAction = true;
-        battle::bulletTime(2.0f);
-        player.startRoutine(player.WaitCancelBrakeAction(2.0f));
-        enemy->stopAllRoutines();
-        enemy->startRoutine(enemy->WaitBrakeToStuntState(2.0f));
         if (enemy->animator) AnimationDirection::Instance().PlayReflectAnimation(*enemy->animator, enemy->directionAttack);
-        enemy->isBrakeAction = false;
         player.countParry = 0;
+        player.PerfectDefence("TextPerfectParry");
         enemy->directionAttack = DirectionTouch::Null;
-        battle::spawnAtOrigin("TextPerfectParry");
     } else {
         battle::bulletTime(1.0f);
         battle::spawnAtOrigin(battle::feedback::kParryText);
