@@ -16,6 +16,7 @@
 #include <unordered_set>
 
 #include "app/autoplay.h"
+#include "app/recorder.h"
 #include "app/build_info.h"
 #include "app/content_check.h"
 #include "app/options.h"
@@ -206,6 +207,10 @@ int runGuarded(const std::vector<std::string>& args, std::ostream& out, std::ost
         for (const auto& e : script.errors)
             err << engine::escapeControl(o.script) << ":" << e.line << ": " << engine::escapeControl(e.message) << std::endl;
         if (!script.errors.empty()) return 2;
+        // A recorded run says how it was run.
+        if (script.settings.seed) o.seed = script.settings.seed;
+        if (script.settings.fps) o.fps = *script.settings.fps;
+        if (script.settings.firstScene) o.scene = *script.settings.firstScene;
     }
 
     const std::string savePath = o.savePath.empty() ? defaultSavePath() : o.savePath;
@@ -243,6 +248,7 @@ int runGuarded(const std::vector<std::string>& args, std::ostream& out, std::ost
         backendOptions.screenshotAt = o.screenshotAt.value_or(0);
         // A headless screenshot draws off screen: only the window is left out.
         backendOptions.offscreen = o.headless;
+        backendOptions.fixedDelta = !o.record.empty() || !o.script.empty();
         const bool screenshot = !o.screenshot.empty();
         if (screenshot && !desktop) {
             err << "sword-duel: --screenshot needs a build with the desktop backend (SD_DESKTOP=ON)" << std::endl;
@@ -272,6 +278,16 @@ int runGuarded(const std::vector<std::string>& args, std::ostream& out, std::ost
         config.fps = o.fps;
         engine::World world(std::move(config));
         backend->attach(world);
+        ScriptRecorder recorder;
+        if (!o.record.empty()) {
+            std::string recordError;
+            if (!recorder.open(o.record, recordError)) {
+                err << "sword-duel: " << recordError << std::endl;
+                backend->detach(world);
+                return 1;
+            }
+            recorder.begin(world, seed, o.fps, o.scene);
+        }
 
         int code = 0;
         if (!o.script.empty()) {
@@ -299,6 +315,10 @@ int runGuarded(const std::vector<std::string>& args, std::ostream& out, std::ost
             runFrames(world, *backend, cap, out, o.quiet, isHeadless);
         }
         if (code == 0 && !backend->finished()) code = 1;
+        if (!o.record.empty()) {
+            world.setFrameObserver(nullptr);
+            recorder.finish();
+        }
         backend->detach(world);
         return code;
     } catch (const std::exception& e) {

@@ -94,6 +94,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
             if (!value(o.assetsDir)) return false;
         } else if (flag == "--script") {
             if (!value(o.script)) return false;
+        } else if (flag == "--record") {
+            if (!value(o.record)) return false;
         } else if (flag == "--seed") {
             uint64_t seed;
             if (!value(v)) return false;
@@ -165,6 +167,11 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
         error = std::string(o.botReaction ? "--bot-reaction" : "--bot-accuracy") + " needs --autoplay";
         return false;
     }
+    if (!o.record.empty() && (!o.script.empty() || o.checkContent)) {
+        error = std::string("--record records a played run; it cannot be used with ") +
+                (o.checkContent ? "--check-content" : "--script (a script is already a recording)");
+        return false;
+    }
     if (o.autoplay && !o.script.empty()) {
         error = "--autoplay and --script cannot be used together";
         return false;
@@ -218,6 +225,9 @@ std::string usageText() {
            "                      fails if it has not finished by then\n"
            "  --script FILE       drive the game with a scenario script (docs/scenario-format.md);\n"
            "                      exit 0 when every expect held, 1 when one failed, 2 for a bad script\n"
+           "  --record FILE       write what the run is fed (pointer, keys, focus, window size), with\n"
+           "                      its seed, fps, first scene and starting save, as a scenario\n"
+           "                      script that replays it: --script FILE --save NEW --fresh-save\n"
            "  --window WxH        the window's size (default 1280x720); it can be resized\n"
            "  --fullscreen        fill the screen instead\n"
            "  --screenshot FILE   write the frame shown at --at S seconds (default 0) to the PNG\n"

@@ -25,6 +25,7 @@ struct Options {
     int fps = 60;
     std::optional<double> seconds;
     std::string script;
+    std::string record;  // --record FILE: the run's input as a scenario script (app/recorder.h)
     bool quiet = false;
     bool checkContent = false;
     bool version = false;

@@ -228,6 +228,10 @@ const char* usageOf(const std::string& cmd) {
         {"click", "click PATH"},
         {"key", "key NAME down | key NAME up"},
         {"focus", "focus lost | focus gained"},
+        {"screen", "screen WIDTH HEIGHT"},
+        {"seed", "seed N"},
+        {"fps", "fps N"},
+        {"start", "start NAME"},
         {"until", "until COND [S], COND one of: log \"T\" | nolog \"T\" | save KEY V | text PATH \"T\" | scene NAME | field PATH FIELD V | quit"},
         {"print", "print log | print save | print texts | print scene | print object PATH"},
         {"expect", "expect log \"T\" | nolog \"T\" | save KEY V | text PATH \"T\" | scene NAME | field PATH FIELD V | quit"},
@@ -298,6 +302,12 @@ Command parseLine(std::vector<Word> words) {
         std::string what = r.keyword("lost or gained");
         if (what != "lost" && what != "gained") r.fail("\"" + what + "\" is neither lost nor gained");
         c.down = what == "lost";
+    } else if (cmd == "screen") {
+        c.kind = K::Screen;
+        c.from.x = static_cast<float>(r.number("WIDTH"));
+        c.from.y = static_cast<float>(r.number("HEIGHT"));
+        if (!(c.from.x >= 1 && c.from.y >= 1 && c.from.x <= 65536 && c.from.y <= 65536))
+            r.fail("the screen size is 1 to 65536 pixels each way");
     } else if (cmd == "until") {
         c.kind = K::Until;
         c.condition = readCondition(r);
@@ -347,6 +357,36 @@ std::string ScriptValue::show() const {
     return {};
 }
 
+namespace {
+
+// `seed N`, `fps N` and `start NAME`: true when `words` is one of them (read into the script's
+// settings); they may only come before every command.
+bool readSetting(const std::vector<Word>& words, Script& script) {
+    const std::string& cmd = words.front().text;
+    if (cmd != "seed" && cmd != "fps" && cmd != "start") return false;
+    LineReader r(std::vector<Word>(words.begin() + 1, words.end()), usageOf(cmd));
+    if (!script.commands.empty()) r.fail("\"" + cmd + "\" sets up the run: it comes before every command");
+    RunSettings& s = script.settings;
+    if (cmd == "seed") {
+        const std::string v = r.name("the seed");
+        uint64_t seed = 0;
+        auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seed);
+        if (ec != std::errc() || end != v.data() + v.size())
+            r.fail("the seed is a whole number from 0 to 18446744073709551615, not \"" + v + "\"");
+        s.seed = seed;
+    } else if (cmd == "fps") {
+        const int64_t fps = r.integer("the frames per second");
+        if (fps < 1 || fps > 1000) r.fail("the frames per second are 1 to 1000");
+        s.fps = static_cast<int>(fps);
+    } else {
+        s.firstScene = r.name("the scene name");
+    }
+    r.end();
+    return true;
+}
+
+}  // namespace
+
 Script parseScript(std::string_view text) {
     Script script;
     int lineNo = 0;
@@ -360,6 +400,7 @@ Script parseScript(std::string_view text) {
         try {
             std::vector<Word> words = splitWords(line);
             if (words.empty()) continue;
+            if (!words.front().quoted && readSetting(words, script)) continue;
             Command c = parseLine(std::move(words));
             c.line = lineNo;
             size_t a = line.find_first_not_of(" \t"), b = line.find_last_not_of(" \t");
@@ -684,6 +725,7 @@ private:
                 if (c.down) input.keyDown(c.name);
                 else input.keyUp(c.name);
                 return true;
+            case K::Screen: input.setScreenSize(c.from); return true;
             case K::Focus:
                 // What a window or page reports; regaining focus resumes nothing by itself.
                 if (c.down) world_.requestPause();

@@ -3,6 +3,7 @@
 // The whole script is parsed before the first frame; a bad line anywhere is a script error.
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,7 +37,7 @@ struct Condition {
 };
 
 struct Command {
-    enum class Kind { SaveInt, SaveText, Scene, Frames, Seconds, Press, Move, Release, Drag, Click, Key, Focus, Until, Print, Expect };
+    enum class Kind { SaveInt, SaveText, Scene, Frames, Seconds, Press, Move, Release, Drag, Click, Key, Focus, Screen, Until, Print, Expect };
     enum class Print { Log, Save, Texts, Scene, Object };
     Kind kind = Kind::Frames;
     int line = 0;
@@ -46,7 +47,7 @@ struct Command {
     int32_t integer = 0;   // save int value
     int64_t frames = 0;    // frames N
     double seconds = 0;    // seconds S, drag S, until S
-    engine::Vec2 from{0, 0}, to{0, 0};
+    engine::Vec2 from{0, 0}, to{0, 0};  // press, move, drag; screen: `from` is the size
     bool down = false;     // key NAME down; focus lost
     Print print = Print::Log;
     Condition condition;   // until, expect
@@ -57,7 +58,16 @@ struct ScriptError {
     std::string message;
 };
 
+/// What a script's first lines may set for the whole run (a recorded run sets all three); they
+/// take the place of --seed, --fps and --scene.
+struct RunSettings {
+    std::optional<uint64_t> seed;
+    std::optional<int> fps;
+    std::optional<std::string> firstScene;
+};
+
 struct Script {
+    RunSettings settings;
     std::vector<Command> commands;
     std::vector<ScriptError> errors;  // every bad line, in order; the script runs only when empty
 };

@@ -21,6 +21,9 @@ struct BackendOptions {
     double screenshotAt = 0;
     // Draw without showing a window, so no display is needed (headless screenshot runs).
     bool offscreen = false;
+    // Every frame advances the game by the fixed step (1 / fps), whatever real time passed, so a
+    // recorded or scripted run plays the same in a window as headless; frames stay paced.
+    bool fixedDelta = false;
 };
 
 class Backend {

@@ -3,6 +3,8 @@
 // origin bottom-left, y up) and keyboard keys held by name ("escape", "space", "a", ...).
 // Backends and the scenario runner feed events; the frame's input phase turns them into state.
 #include <array>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,13 +45,17 @@ public:
     /// The frame's input phase: applies the events fed since the last frame.
     void sample();
 
-private:
-    enum class Ev : uint8_t { Down, Move, Up, KeyDown, KeyUp };
+    enum class EventKind : uint8_t { Down, Move, Up, KeyDown, KeyUp };
     struct Event {
-        Ev kind;
-        Vec2 position;
-        std::array<char, 24> key;
+        EventKind kind;
+        Vec2 position;             // Down, Move, Up
+        std::array<char, 24> key;  // KeyDown, KeyUp: the lower-case name, 0-terminated
     };
+    /// The events fed since the last frame, which its input phase will apply (for recording).
+    std::span<const Event> pendingEvents() const { return {events_.data(), eventCount_}; }
+
+private:
+    using Ev = EventKind;
     static constexpr size_t kMaxEvents = 64;
     std::array<Event, kMaxEvents> events_{};
     size_t eventCount_ = 0;

@@ -94,6 +94,7 @@ void World::step() { step(fixedDelta_); }
 
 void World::step(float realDelta) {
     g_current = this;
+    if (frameObserver_) frameObserver_->frameBegins(*this);
     // Until the frame's scene load (loadPendingScene), a scene load only waits for the frame's end.
     const RaisedFlag frameRunning(frameRunning_);
     pauseRequested_ = pauseRequestPending_;

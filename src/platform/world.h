@@ -104,6 +104,15 @@ private:
     std::vector<std::string> opened_;
 };
 
+/// Sees every frame before its input phase: what the frame is about to be fed (a recorder).
+class FrameObserver {
+public:
+    virtual void frameBegins(World& world) = 0;
+
+protected:
+    ~FrameObserver() = default;
+};
+
 struct WorldConfig {
     std::string assetsDir = "assets";      // root of scenes/, templates/, animation/, ...
     std::unique_ptr<SettingsStore> store;  // an in-memory store when absent
@@ -149,6 +158,11 @@ public:
     void requestPause() { pauseRequestPending_ = true; }
     /// A pause was requested by the device for this frame.
     bool pauseRequested() const { return pauseRequested_; }
+    /// A pause asked for since the last frame, which the next frame sees.
+    bool pauseRequestPending() const { return pauseRequestPending_; }
+    /// `observer` (or nullptr) sees every later frame before its input phase; it must outlive
+    /// the world or be removed first.
+    void setFrameObserver(FrameObserver* observer) { frameObserver_ = observer; }
     float fixedDelta() const { return fixedDelta_; }
     void setFps(int fps);
 
@@ -276,6 +290,7 @@ private:
     ObjectRef pauseLayer_;
     bool pausedFrame_ = false;
     bool pauseRequestPending_ = false, pauseRequested_ = false;
+    FrameObserver* frameObserver_ = nullptr;
     float fixedDelta_ = 1.0f / 60.0f;
     Input input_;
     std::unique_ptr<SettingsStore> store_;

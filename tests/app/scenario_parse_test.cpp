@@ -232,6 +232,11 @@ TEST(ScenarioParse, BadLinesNameTheirLine) {
         {"expect text A \"x\" \"y\"", "unexpected \"y\""},
         {"frames 1 \"", "unterminated text"},
         {"frames a\"b", "a quote inside a word"},
+        {"screen 1280", "missing HEIGHT"},
+        {"screen 0 720", "1 to 65536 pixels"},
+        {"screen 1280 1e9", "1 to 65536 pixels"},
+        {"seed 3", "comes before every command"},  // after the first line's frames
+        {"start Title", "comes before every command"},
     };
     std::string script = "frames 1\n";  // a good line first, so the bad ones start at line 2
     for (const auto& c : cases) script += c.line + "\n";
@@ -243,6 +248,32 @@ TEST(ScenarioParse, BadLinesNameTheirLine) {
         EXPECT_NE(s.errors[i].message.find(cases[i].message), std::string::npos) << s.errors[i].message;
     }
     ASSERT_EQ(s.commands.size(), 1u);
+}
+
+TEST(ScenarioParse, RunSettingsComeBeforeEveryCommand) {
+    app::Script s = parseScript("seed 18446744073709551615\nfps 30\nstart \"Main menu\"\nsave int MyMoney 5\nscreen 800 600\nframes 2\n");
+    ASSERT_TRUE(s.errors.empty()) << s.errors.front().message;
+    EXPECT_EQ(s.settings.seed, std::optional<uint64_t>(UINT64_MAX));
+    EXPECT_EQ(s.settings.fps, std::optional<int>(30));
+    EXPECT_EQ(s.settings.firstScene, std::optional<std::string>("Main menu"));
+    ASSERT_EQ(s.commands.size(), 3u) << "the settings are no commands";
+    EXPECT_EQ(s.commands[1].kind, app::Command::Kind::Screen);
+    EXPECT_EQ(s.commands[1].from, engine::Vec2(800, 600));
+    EXPECT_FALSE(parseScript("frames 1\n").settings.seed) << "without the lines, the command line decides";
+
+    const std::pair<const char*, const char*> bad[] = {
+        {"seed -1", "the seed is a whole number"},
+        {"seed 18446744073709551616", "the seed is a whole number"},
+        {"seed 1 2", "unexpected \"2\""},
+        {"fps 0", "1 to 1000"},
+        {"fps 1001", "1 to 1000"},
+        {"start", "missing the scene name"},
+    };
+    for (const auto& [line, message] : bad) {
+        app::Script b = parseScript(line);
+        ASSERT_EQ(b.errors.size(), 1u) << line;
+        EXPECT_NE(b.errors[0].message.find(message), std::string::npos) << line << ": " << b.errors[0].message;
+    }
 }
 
 TEST(ScenarioParse, MessagesShowTheUsage) {

@@ -122,6 +122,8 @@ bool DesktopBackend::open(std::string& error) {
     SDL_DisplayMode mode;
     int refresh = SDL_GetCurrentDisplayMode(std::max(SDL_GetWindowDisplayIndex(window_), 0), &mode) == 0 ? mode.refresh_rate : 0;
     minFrameSeconds_ = 1.0 / (refresh > 0 ? refresh : std::max(options_.fps, 1));
+    // Fixed game steps shown faster than the game's frame rate would run the game fast.
+    if (options_.fixedDelta) minFrameSeconds_ = std::max(minFrameSeconds_, 1.0 / std::max(options_.fps, 1));
 
     // SD_FONT, else the font installed with the game, else the system's DejaVu Sans.
     const char* fontSetting = std::getenv("SD_FONT");
@@ -177,7 +179,7 @@ float DesktopBackend::nextDelta(engine::World& world) {
     uint64_t now = SDL_GetPerformanceCounter();
     double seconds = static_cast<double>(now - lastCounter_) / static_cast<double>(SDL_GetPerformanceFrequency());
     lastCounter_ = now;
-    if (fixedStep_) return world.fixedDelta();
+    if (fixedStep_ || options_.fixedDelta) return world.fixedDelta();
     return std::clamp(static_cast<float>(seconds), 0.0f, kMaxFrameDelta);
 }
 

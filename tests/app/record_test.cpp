@@ -1,0 +1,99 @@
+// --record: a played run becomes a scenario script, and the script replays the run exactly: the
+// same log, line for line, and the same save.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/game.h"
+#include "platform/settings_store.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using testsupport::TempDir;
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The log file's lines without their time stamps ("YYYY-MM-DD HH:MM:SS ").
+std::vector<std::string> logLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::istringstream in(readFile(path));
+    for (std::string line; std::getline(in, line);) lines.push_back(line.size() > 20 ? line.substr(20) : line);
+    return lines;
+}
+
+std::vector<std::string> saved(const std::string& path) {
+    std::vector<std::string> out;
+    auto store = engine::SettingsStore::open(path);
+    for (const auto& e : store->all()) out.push_back(e.key + "=" + (e.isText ? "\"" + e.textValue + "\"" : std::to_string(e.intValue)));
+    return out;
+}
+
+int run(std::vector<std::string> args, std::string& err) {
+    std::ostringstream out, errors;
+    const int code = app::runGame(args, out, errors, nullptr);
+    err = errors.str();
+    return code;
+}
+
+struct RecordCase {
+    const char* what;
+    std::vector<std::string> flags;                      // of the recorded run
+    std::vector<std::pair<std::string, int>> startSave;  // written before the recorded run
+};
+
+TEST(RecordedRun, ABotRunReplaysToTheSameLogAndSave) {
+    const std::vector<RecordCase> cases = {
+        {"a first game", {"--seed", "7", "--fresh-save"}, {}},
+        // The save the run starts from is part of the recording: the replay starts fresh.
+        {"a saved game at 30 fps", {"--seed", "18446744073709551615", "--fps", "30"}, {{"MyMoney", 4321}}},
+    };
+    for (const RecordCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir("record");
+        const std::string recording = dir.file("run.scenario");
+        const std::string played = dir.file("played/save.db"), replayed = dir.file("replayed/save.db");
+        if (!c.startSave.empty()) {
+            auto store = engine::SettingsStore::open(played);
+            for (const auto& [key, value] : c.startSave) store->setInt(key, value);
+        }
+        std::vector<std::string> args = {"--headless", "--quiet", "--autoplay", "--seconds", "40",
+                                         "--save", played, "--record", recording};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        std::string err;
+        ASSERT_EQ(run(args, err), 0) << err;
+
+        const std::string script = readFile(recording);
+        EXPECT_NE(script.find("\npress "), std::string::npos) << "the bot played: the recording holds its input";
+        EXPECT_NE(script.find("\nstart Title\n"), std::string::npos) << script.substr(0, 300);
+        for (const auto& [key, value] : c.startSave)
+            EXPECT_NE(script.find("save int " + key + " " + std::to_string(value) + "\n"), std::string::npos);
+
+        ASSERT_EQ(run({"--headless", "--quiet", "--script", recording, "--save", replayed, "--fresh-save"}, err), 0) << err;
+        EXPECT_EQ(logLines(dir.file("replayed/sword-duel.log")), logLines(dir.file("played/sword-duel.log")));
+        EXPECT_EQ(saved(replayed), saved(played));
+        EXPECT_GT(saved(played).size(), c.startSave.size()) << "the run saved something of its own";
+    }
+}
+
+TEST(RecordedRun, RecordingNeedsAPlayedRunAndAWritableFile) {
+    TempDir dir("record");
+    std::string err;
+    EXPECT_EQ(run({"--headless", "--script", dir.file("a.scenario"), "--record", dir.file("b.scenario")}, err), 2);
+    EXPECT_NE(err.find("--record records a played run"), std::string::npos) << err;
+    EXPECT_EQ(run({"--headless", "--quiet", "--seconds", "1", "--save", dir.file("s.db"), "--record",
+                   dir.file("no/such/folder/run.scenario")},
+                  err),
+              1);
+    EXPECT_NE(err.find("cannot write the recording"), std::string::npos) << err;
+}
+
+}  // namespace
