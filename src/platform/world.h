@@ -250,6 +250,15 @@ public:
     /// Reads a JSON data asset (assets/<folder>/<name>.json); throws LoadError naming the file.
     Json loadJsonAsset(std::string_view folder, std::string_view name) const;
     template <class S> S& system() const;
+    /// Game data this world keeps for its lifetime, one object per type T, made by `make` (which
+    /// returns a std::unique_ptr<T>) on first use: the item catalogue, for one.
+    template <class T, class Make> T& keep(Make&& make) {
+        std::shared_ptr<void>& slot = kept_[std::type_index(typeid(T))];
+        if (!slot) slot = std::shared_ptr<T>(make());
+        return *static_cast<T*>(slot.get());
+    }
+    /// Drops the kept object of type T; the next keep<T> makes it afresh.
+    template <class T> void forget() { kept_.erase(std::type_index(typeid(T))); }
     Scheduler& scheduler() { return *scheduler_; }
     /// Number of routines alive (started and not yet finished or stopped).
     size_t routineCount() const;
@@ -291,6 +300,7 @@ private:
     bool pausedFrame_ = false;
     bool pauseRequestPending_ = false, pauseRequested_ = false;
     FrameObserver* frameObserver_ = nullptr;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> kept_;
     float fixedDelta_ = 1.0f / 60.0f;
     Input input_;
     std::unique_ptr<SettingsStore> store_;

@@ -8,11 +8,9 @@
 #include "platform/world.h"
 #include "progress/save_player.h"
 
-std::unique_ptr<EquipmentData> EquipmentData::instance;
 
 namespace {
 // The asset could not be read: that was reported once, and every lookup fails for that reason.
-bool g_catalogueUnreadable = false;
 }  // namespace
 
 namespace {
@@ -73,25 +71,27 @@ TypeEquiptment readType(const engine::Json& v, const std::string& file, const st
 // --- lookups ---------------------------------------------------------------------------------------
 
 EquipmentData& EquipmentData::Instance() {
-    if (instance) return *instance;
     engine::World& w = engine::world();
+    return w.keep<EquipmentData>([&w] { return load(w); });
+}
+
+std::unique_ptr<EquipmentData> EquipmentData::load(engine::World& w) {
     const std::string file = w.assetPath(EquipmentDataSettingPath, EquipmentDataSettingAssetName);
     try {
-        instance = fromJson(w.loadJsonAsset(EquipmentDataSettingPath, EquipmentDataSettingAssetName), file);
+        return fromJson(w.loadJsonAsset(EquipmentDataSettingPath, EquipmentDataSettingAssetName), file);
     } catch (const engine::LoadError& e) {
         // loadJsonAsset's messages already start with the file's path.
         const std::string what = e.what();
         engine::logError("Item catalogue \"" + std::string(EquipmentDataSettingAssetName) + "\" not loaded, using an empty one: " +
                          (what.rfind(file, 0) == 0 ? what : file + ": " + what));
-        instance = std::make_unique<EquipmentData>();
-        g_catalogueUnreadable = true;
+        auto empty = std::make_unique<EquipmentData>();
+        empty->unreadable_ = true;
+        return empty;
     }
-    return *instance;
 }
 
 void EquipmentData::resetForTests() {
-    instance.reset();
-    g_catalogueUnreadable = false;
+    if (engine::World::hasCurrent()) engine::world().forget<EquipmentData>();
 }
 
 EquipmentData::EquipmentList EquipmentData::recordAt(size_t i) const {
@@ -112,7 +112,7 @@ EquipmentData::EquipmentList EquipmentData::GetItemWithID(const std::string& ite
     const EquipmentData& data = Instance();
     for (size_t i = 0; i < data.itemID.size(); ++i)
         if (data.itemID[i] == itemID) return data.recordAt(i);
-    if (!g_catalogueUnreadable) engine::logError("Item catalogue has no item with id \"" + itemID + "\"");
+    if (!data.unreadable_) engine::logError("Item catalogue has no item with id \"" + itemID + "\"");
     return {};
 }
 
@@ -196,8 +196,8 @@ std::unique_ptr<EquipmentData> EquipmentData::fromJson(const engine::Json& j, co
     return data;
 }
 
-engine::Json EquipmentData::toJson() const {
-    engine::Json j = engine::Json::object();
+nlohmann::ordered_json EquipmentData::toJson() const {
+    nlohmann::ordered_json j = nlohmann::ordered_json::object();
     j["selectList"] = static_cast<int32_t>(selectList);
     j["itemID"] = itemID;
     j["itemName"] = itemName;
@@ -205,7 +205,7 @@ engine::Json EquipmentData::toJson() const {
     j["attack"] = attack;
     j["defense"] = defense;
     j["block"] = block;
-    engine::Json types = engine::Json::array();
+    nlohmann::ordered_json types = nlohmann::ordered_json::array();
     for (TypeEquiptment t : typeEquipment) types.push_back(static_cast<int32_t>(t));
     j["typeEquipment"] = std::move(types);
     j["price"] = price;

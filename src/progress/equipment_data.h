@@ -79,7 +79,9 @@ public:
     /// naming `file` and the field when the data is malformed or the arrays differ in length.
     static std::unique_ptr<EquipmentData> fromJson(const engine::Json& json, const std::string& file);
     /// The JSON form that fromJson reads (what the editing tool saves).
-    engine::Json toJson() const;
+    /// The stored form, its fields in the catalogue file's order (selectList, itemID, itemName,
+    /// hp, attack, defense, block, typeEquipment, price), so a written catalogue diffs cleanly.
+    nlohmann::ordered_json toJson() const;
     /// Breaches of the catalogue's invariants: arrays of different lengths, empty or repeated
     /// ids, types outside the enumeration. Empty when sound.
     std::vector<std::string> contentProblems() const;
@@ -87,8 +89,8 @@ public:
     /// items (present, of their slot's type) included; for the content check.
     static std::vector<std::string> checkAsset(const engine::World& world);
 
-    /// For tests only: forgets the catalogue in use, so that the next lookup loads the asset again
-    /// from the current world's assets folder. The game never calls it.
+    /// For tests only: the running world forgets its catalogue, so that the next lookup loads the
+    /// asset again (after a test rewrote it). The game never calls it.
     static void resetForTests();
 
 private:
@@ -96,11 +98,12 @@ private:
         if (&held != &value) held = value;
     }
     EquipmentList recordAt(size_t i) const;
-    /// The catalogue in use, loaded on first use; an asset that cannot be loaded logs an error
-    /// naming the file and leaves an empty catalogue for the run.
+    /// The running world's catalogue, which the world keeps from the first lookup on; an asset
+    /// that cannot be loaded logs an error naming the file and leaves that world an empty one.
     static EquipmentData& Instance();
+    static std::unique_ptr<EquipmentData> load(engine::World& world);
 
-    static std::unique_ptr<EquipmentData> instance;
+    bool unreadable_ = false;  // the asset could not be loaded: this is the empty stand-in
     static constexpr const char* EquipmentDataSettingAssetName = "EquipmentDataSetting";
     static constexpr const char* EquipmentDataSettingPath = "Resources";
     // The editing tool's file extension; the game loads the JSON form by name.

@@ -1,6 +1,8 @@
 // The item catalogue: lookups by id, listing by type, the editing operations, and loading.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 
 #include "platform/describe.h"
@@ -36,6 +38,21 @@ TEST_F(ProgressTest, LookupReturnsTheWholeRecordOfAnId) {
     EXPECT_EQ(EquipmentData::GetItemWithID("UB0001"), expected);
     EXPECT_EQ(EquipmentData::GetItemWithID("SH0001").block, 4);
     EXPECT_EQ(EquipmentData::GetItemWithID("2H0001").price, 300);
+}
+
+TEST_F(ProgressTest, EachWorldKeepsTheCatalogueOfItsOwnAssets) {
+    EXPECT_EQ(EquipmentData::GetItemWithID("SH0001").block, 4);
+    // The next game runs on other assets; nothing is reset in between.
+    std::string other = progresstest::kCatalogue;
+    const std::string blocks = "[0, 0, 0, 0, 0, 4, 0]";
+    other.replace(other.find(blocks), blocks.size(), "[0, 0, 0, 0, 0, 9, 0]");
+    progresstest::TempDir otherAssets;
+    otherAssets.write("Resources/EquipmentDataSetting.json", other);
+    world.reset();
+    engine::WorldConfig cfg;
+    cfg.assetsDir = otherAssets.path();
+    world = std::make_unique<engine::World>(std::move(cfg));
+    EXPECT_EQ(EquipmentData::GetItemWithID("SH0001").block, 9);
 }
 
 TEST_F(ProgressTest, LookupsThatFindNothingGiveTheEmptyRecord) {
@@ -166,7 +183,7 @@ TEST(EquipmentDataEditing, AddItemAppendsABlankItemOfTheSelectedType) {
 
 TEST(EquipmentDataEditing, DeleteItemRemovesOnePositionFromEveryArray) {
     EquipmentData d = catalogue({{"A", TypeEquiptment::Helm}, {"B", TypeEquiptment::Shield}, {"C", TypeEquiptment::LowArmor}});
-    const engine::Json before = d.toJson();
+    const auto before = d.toJson();
 
     d.DeleteItem(3);  // past the end: nothing
     EXPECT_EQ(d.toJson(), before);
@@ -196,6 +213,20 @@ TEST(EquipmentDataEditing, TheStoredFormReadsBackAsTheSameCatalogue) {
     EquipmentData d = catalogue({{"A", TypeEquiptment::Helm}, {"B", TypeEquiptment::TwoHandWeapon}});
     auto back = EquipmentData::fromJson(d.toJson(), "round trip");
     EXPECT_EQ(back->toJson(), d.toJson());
+}
+
+TEST(EquipmentDataEditing, TheStoredFormKeepsTheShippedFilesFieldOrder) {
+    const char* dir = std::getenv("SD_ASSETS_DIR");
+    std::ifstream in(std::string(dir ? dir : SD_SOURCE_DIR "/assets") + "/Resources/EquipmentDataSetting.json");
+    const auto shipped = nlohmann::ordered_json::parse(in);
+    auto keys = [](const nlohmann::ordered_json& j) {
+        std::vector<std::string> k;
+        for (auto it = j.begin(); it != j.end(); ++it) k.push_back(it.key());
+        return k;
+    };
+    const auto written = EquipmentData::fromJson(shipped, "shipped")->toJson();
+    EXPECT_EQ(keys(written), keys(shipped));
+    EXPECT_EQ(written.dump(), shipped.dump()) << "the shipped catalogue is written back as it is stored";
 }
 
 TEST(EquipmentDataEditing, ContentProblemsNameTheBrokenInvariants) {
