@@ -62,25 +62,27 @@ void AdMobBannerInterstitial::OnInterstitialLoaded(std::shared_ptr<engine::Inter
 
 void AdMobBannerInterstitial::RegisterEventHandlers(const std::shared_ptr<engine::InterstitialAd>& ad) {
     engine::Ref<AdMobBannerInterstitial> self(this);
+    // The ad belongs to this world's ad network, so the world outlives every callback.
+    engine::World* const game = &world();
     ad->onAdPaid = [](const engine::AdValue&) {};
     ad->onAdImpressionRecorded = [] { engine::log("Interstitial ad recorded an impression."); };
     ad->onAdClicked = [] { engine::log("Interstitial ad was clicked."); };
-    ad->onAdFullScreenContentOpened = [] {
+    ad->onAdFullScreenContentOpened = [game] {
         engine::log("Interstitial ad full screen content opened.");
-        engine::world().setTimeScale(0);
+        game->setTimeScale(0);
     };
     // The ad is destroyed without being forgotten: the request that follows finds it held and
     // destroys it once more (logging "Destroying interstitial ad.").
     std::weak_ptr<engine::InterstitialAd> weak = ad;
-    ad->onAdFullScreenContentClosed = [self, weak] {
+    ad->onAdFullScreenContentClosed = [self, weak, game] {
         engine::log("Interstitial ad full screen content closed.");
-        engine::world().setTimeScale(1);
+        game->setTimeScale(1);
         if (auto held = weak.lock()) held->destroy();
         if (self) self->RequestInterstitial();
     };
-    ad->onAdFullScreenContentFailed = [self, weak](const engine::AdError* error) {
+    ad->onAdFullScreenContentFailed = [self, weak, game](const engine::AdError* error) {
         engine::logError("Interstitial ad failed to open full screen content with error : " + (error ? error->message : std::string()));
-        engine::world().setTimeScale(1);
+        game->setTimeScale(1);
         if (auto held = weak.lock()) held->destroy();
         if (self) self->RequestInterstitial();
     };

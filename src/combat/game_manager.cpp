@@ -116,7 +116,7 @@ void GameManager::decide(bool playerWon) {
     }
     // The pass flag and the reward land together, so a crash between them cannot pass the stage
     // without paying it; everything they depend on is read inside the same transaction.
-    engine::world().store().transaction([&] {
+    world().store().transaction([&] {
         const std::string stage = SavePlayer::LoadCurrentSelectStage();
         SavePlayer::SaveStagePass(stage, playerWon ? 1 : 0);
         if (playerWon) {
