@@ -79,6 +79,8 @@ SD_REGISTER_COMPONENT(Canvas3dCamera);
 
 // --- CanvasObject -----------------------------------------------------------------------------
 
+void CanvasObject::describe(engine::TypeBuilder<CanvasObject>& t) { t.reusable(); }
+
 bool CanvasObject::isSelfOrDescendant(const engine::GameObject& o) const {
     for (const engine::GameObject* p = &o; p; p = p->parent())
         if (p == &gameObject()) return true;

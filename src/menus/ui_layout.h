@@ -44,7 +44,7 @@ class CanvasObject : public engine::Component {
 public:
     void awake() override;
     void onReuse() override { canvases_.reserve(4); }
-    static void describe(engine::TypeBuilder<CanvasObject>& t) { t.reusable(); }
+    static void describe(engine::TypeBuilder<CanvasObject>& t);
 
 private:
     bool isSelfOrDescendant(const engine::GameObject& o) const;

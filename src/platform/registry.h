@@ -6,8 +6,9 @@
 //   class Status : public engine::Component {
 //   public:
 //       int hp = 0;
-//       static void describe(engine::TypeBuilder<Status>& t) { t.field("hp", &Status::hp); }
+//       static void describe(engine::TypeBuilder<Status>& t);
 //   };
+//   void Status::describe(engine::TypeBuilder<Status>& t) { t.field("hp", &Status::hp); }  // in the .cpp
 //   SD_REGISTER_COMPONENT(Status);   // in the .cpp, which includes platform/describe.h
 //
 // This header sees only the JSON library's forward declarations; the codecs and builders that
