@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "backend/sdl/desktop_backend.h"
+#include "backend/sdl/gl_util.h"
 #include "backend/sdl/screenshot.h"
 #include "platform/mesh.h"
 #include "platform/ui.h"
@@ -321,6 +322,29 @@ TEST_F(RenderFixture, PicturesShownLargerThanTheirPixelsKeepSharpEdges) {
     }
     EXPECT_TRUE(near(f.at(228, 178), {255, 0, 0}, 2));
     EXPECT_LE(blurred, 6) << "pixels part-way between the disc and the background along its middle row";
+}
+
+// CPU rasterisers shade every sample, so they draw without multisampling unless SD_MSAA asks.
+TEST(Multisampling, SamplesFollowTheSettingAndTheRenderer) {
+    struct Case {
+        const char* setting;
+        const char* renderer;
+        int samples;
+    } cases[] = {
+        {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 0},
+        {nullptr, "softpipe", 0},
+        {nullptr, "ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero)), SwiftShader driver)", 0},
+        {nullptr, "Mali-G78", 4},
+        {nullptr, "", 4},
+        {"", "llvmpipe (LLVM 15.0.6, 256 bits)", 0},
+        {"4", "llvmpipe (LLVM 15.0.6, 256 bits)", 4},
+        {"0", "AMD Radeon RX 6600", 0},
+        {"4", "AMD Radeon RX 6600", 4},
+        {"yes", "AMD Radeon RX 6600", 4},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sdl::multisamplesFor(c.setting, c.renderer), c.samples)
+            << (c.setting ? c.setting : "(unset)") << " on " << c.renderer;
 }
 
 }  // namespace

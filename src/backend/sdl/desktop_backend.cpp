@@ -92,17 +92,22 @@ bool DesktopBackend::open(std::string& error) {
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     int w = std::max(options_.windowWidth, 1), h = std::max(options_.windowHeight, 1);
     // 4x multisampling on the window's own framebuffer (the driver resolves it when showing or
-    // reading it); without it where the driver has no such framebuffer, or when SD_MSAA=0 asks
-    // (software rasterisers shade every sample: docs/PERFORMANCE.md).
+    // reading it); without it where the driver has no such framebuffer, and on CPU rasterisers
+    // unless SD_MSAA=4 asks for it (they shade every sample: docs/desktop.md). Which renderer it
+    // is shows only once a context exists, so a software one is opened again without samples.
     const char* msaa = std::getenv("SD_MSAA");
-    const int wanted = msaa && std::string_view(msaa) == "0" ? 0 : 4;
-    for (int samples : {wanted, 0}) {
+    for (int samples : {multisamplesFor(msaa, ""), 0}) {
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
         window_ = SDL_CreateWindow("Sword Duel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
         if (!window_) continue;
         context_ = createContext(window_);
-        if (context_) break;
+        if (context_) {
+            const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+            if (samples == 0 || multisamplesFor(msaa, renderer ? renderer : "") > 0) break;
+            SDL_GL_DeleteContext(context_);
+            context_ = nullptr;
+        }
         SDL_DestroyWindow(window_);
         window_ = nullptr;
     }
@@ -186,6 +191,9 @@ float DesktopBackend::nextDelta(engine::World& world) {
 bool DesktopBackend::frame(engine::World& world) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+        // Only the game's window counts: one opened and dropped while choosing the framebuffer
+        // (multisampling on a software rasteriser) reports itself hidden, which must not pause.
+        if (e.type == SDL_WINDOWEVENT && e.window.windowID != SDL_GetWindowID(window_)) continue;
         if (e.type == SDL_QUIT) {
             closeRequested_ = true;
         } else if (e.type == SDL_WINDOWEVENT &&

@@ -6,6 +6,19 @@ namespace sdl {
 
 bool glIsEs() { return !epoxy_is_desktop_gl(); }
 
+bool isSoftwareRasterizer(std::string_view renderer) {
+    for (std::string_view name : {"llvmpipe", "softpipe", "SwiftShader"})
+        if (renderer.find(name) != std::string_view::npos) return true;
+    return false;
+}
+
+int multisamplesFor(const char* setting, std::string_view renderer) {
+    const std::string_view chosen = setting ? setting : "";
+    if (chosen == "0") return 0;
+    if (chosen == "4") return 4;
+    return isSoftwareRasterizer(renderer) ? 0 : 4;
+}
+
 namespace {
 
 GLuint compile(GLenum kind, const char* body, std::string& error) {

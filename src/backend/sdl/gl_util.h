@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <string>
+#include <string_view>
 
 namespace sdl {
 
@@ -13,6 +14,15 @@ bool glIsEs();
 /// Compiles and links a program from bodies without a #version line. On failure returns 0 and
 /// puts the compiler's message in `error`.
 GLuint buildProgram(const char* vertexBody, const char* fragmentBody, std::string& error);
+
+/// True for a renderer string (GL_RENDERER) that names a CPU rasteriser: Mesa's llvmpipe and
+/// softpipe, or SwiftShader.
+bool isSoftwareRasterizer(std::string_view renderer);
+
+/// Samples per pixel to ask of the window's framebuffer. `setting` is SD_MSAA (null when unset):
+/// "0" none, "4" four everywhere; otherwise four, except on a CPU rasteriser, which shades every
+/// sample (a GPU resolves them almost for free), so none there.
+int multisamplesFor(const char* setting, std::string_view renderer);
 
 /// Draw calls issued since the last reset (for the frame statistics).
 struct DrawCounter {

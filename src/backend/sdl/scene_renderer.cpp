@@ -150,6 +150,14 @@ engine::Camera* SceneRenderer::activeCamera(engine::World& world, std::vector<en
     return nullptr;
 }
 
+namespace {
+// Where a slot's transform puts its origin (the model matrix's translation column).
+Vec3 slotOrigin(const std::vector<float>& slots, int slot) {
+    const float* d = slots.data() + static_cast<size_t>(slot) * kSlotFloats;
+    return {d[3], d[7], d[11]};
+}
+}  // namespace
+
 int SceneRenderer::addSlot(const glm::mat4& model, const engine::Color& emission) {
     const int slot = slotCount_++;
     const size_t need = static_cast<size_t>(slotCount_) * kSlotFloats;
@@ -332,6 +340,7 @@ void SceneRenderer::finishChunk() {
         batch.lastFrame = frame_;
         const bool changed = batch.baked != current_ || batch.bakedRests != currentRests_;
         batch.slotBase = chunkBase_;
+        batch.slotEnd = slotCount_;
         if (changed) {
             ++rebakes_;
             bake(batch);
@@ -421,6 +430,20 @@ void SceneRenderer::draw(engine::World& world, int width, int height, FrameStats
         std::copy_n(slotData_.data() + static_cast<size_t>(from) * kSlotFloats, kSlotFloats,
                     slotData_.data() + static_cast<size_t>(t.slot) * kSlotFloats);
     }
+    // Opaque batches go front to back, so the depth test rejects hidden fragments before they
+    // are shaded (a software rasteriser pays for every shaded one). The key is how far a batch's
+    // slots reach from the eye: compact fighters come before the arena around them.
+    for (Batch* batch : drawn_) {
+        Vec3 sum(0);
+        for (int s = batch->slotBase; s < batch->slotEnd; ++s) sum += slotOrigin(slotData_, s);
+        const Vec3 centre = sum / static_cast<float>(std::max(batch->slotEnd - batch->slotBase, 1));
+        float radius = 0;
+        for (int s = batch->slotBase; s < batch->slotEnd; ++s) radius = std::max(radius, glm::distance(slotOrigin(slotData_, s), centre));
+        batch->reach = glm::distance(centre, eyePos) + radius;
+    }
+    std::sort(drawn_.begin(), drawn_.end(), [](const Batch* a, const Batch* b) {
+        return a->reach != b->reach ? a->reach < b->reach : a->slotBase < b->slotBase;
+    });
     // Batches of roots gone for a while give their buffers back.
     for (auto it = batches_.begin(); it != batches_.end();) {
         if (frame_ - it->second.lastFrame > 120) {
@@ -533,8 +556,7 @@ void SceneRenderer::draw(engine::World& world, int width, int height, FrameStats
 
     // See-through meshes, far to near, lit but not writing depth.
     for (Transparent& t : transparent_) {
-        const float* d = slotData_.data() + static_cast<size_t>(t.slot) * kSlotFloats;
-        t.distance = glm::distance(Vec3(d[3], d[7], d[11]), eyePos);
+        t.distance = glm::distance(slotOrigin(slotData_, t.slot), eyePos);
     }
     std::sort(transparent_.begin(), transparent_.end(), [](const Transparent& a, const Transparent& b) { return a.distance > b.distance; });
     glEnable(GL_BLEND);

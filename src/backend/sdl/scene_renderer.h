@@ -70,6 +70,8 @@ private:
         std::vector<BakedItem> baked;
         std::vector<glm::mat4> bakedRests;  // the bones' rest placements the bodies were built on
         int slotBase = 0;  // this frame's first slot (aligned for the uniform block's binding)
+        int slotEnd = 0;   // one past this frame's last slot
+        float reach = 0;   // this frame: how far from the eye its slots reach (the draw order)
         uint64_t lastFrame = 0;
     };
     // Per-frame gathering of one root's tree.
