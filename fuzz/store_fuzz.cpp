@@ -50,7 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             else (void)store->getInt(e.key);
         }
         for (const auto& l : engine::Log::instance().lines())
-            if (l.level == engine::LogLevel::Error && l.text.find("\" holds ") != std::string::npos) ++wrongValues;
+            // Only the store's wrong-value lines: a moved-aside file's message may quote its own
+            // schema, and that text can say anything.
+            if (l.level == engine::LogLevel::Error && l.text.starts_with("settings store: \"") &&
+                l.text.find("\" holds ") != std::string::npos)
+                ++wrongValues;
         if (wrongValues > entries.size()) fuzzing::fail("a wrong saved value was reported more than once");
         store->setInt("MyMoney", 7);
         store->setText("Inventory", "H0001,UB0001");
