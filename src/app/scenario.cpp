@@ -661,7 +661,7 @@ private:
 
     bool click(const Command& c) {
         engine::GameObject* o = world_.find(c.name);
-        auto* button = o ? o->getComponent<engine::Button>() : nullptr;
+        auto* button = o ? o->getComponent<engine::Selectable>() : nullptr;
         if (!button || !button->enabled) {
             report("no UI button at " + c.name);
             return false;

@@ -1,5 +1,6 @@
 #include "menus/pause_menu.h"
 
+#include "menus/settings_screen.h"
 #include "platform/describe.h"
 #include "platform/world.h"
 
@@ -14,7 +15,10 @@ void PauseMenu::update() {
         if (back || w.pauseRequested()) ButtonPause();
         return;
     }
-    if (back) ButtonResume();
+    if (!back) return;
+    // Back closes what is on top: the settings panel first, then the pause screen itself.
+    if (settings && settings->isOpen()) settings->ButtonClose();
+    else ButtonResume();
 }
 
 void PauseMenu::ButtonPause() {
@@ -26,8 +30,13 @@ void PauseMenu::ButtonPause() {
 }
 
 void PauseMenu::ButtonResume() {
+    if (settings) settings->ButtonClose();
     if (pausePanel) pausePanel->setActive(false);
     world().resume();
+}
+
+void PauseMenu::ButtonSettings() {
+    if (settings) settings->ButtonOpen();
 }
 
 void PauseMenu::ButtonLeave() {
@@ -37,9 +46,11 @@ void PauseMenu::ButtonLeave() {
 
 void PauseMenu::describe(engine::TypeBuilder<PauseMenu>& t) {
     t.field("pausePanel", &PauseMenu::pausePanel)
+        .field("settings", &PauseMenu::settings)
         .field("sceneLeaveName", &PauseMenu::sceneLeaveName)
         .op("ButtonPause", &PauseMenu::ButtonPause)
         .op("ButtonResume", &PauseMenu::ButtonResume)
+        .op("ButtonSettings", &PauseMenu::ButtonSettings)
         .op("ButtonLeave", &PauseMenu::ButtonLeave);
 }
 SD_REGISTER_COMPONENT(PauseMenu);

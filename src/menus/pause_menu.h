@@ -8,9 +8,12 @@
 
 #include "platform/registry.h"
 
+class SettingsScreen;
+
 class PauseMenu : public engine::Component {
 public:
     engine::ObjectRef pausePanel;          // the Resume / Settings / Leave battle panel, hidden while playing
+    engine::Ref<SettingsScreen> settings;  // the settings panel opened from the pause screen, or none
     std::string sceneLeaveName;            // where Leave battle goes
 
     void start() override;
@@ -21,6 +24,8 @@ public:
     void ButtonPause();
     /// Resume button: hides the panel; the battle goes on from the next frame.
     void ButtonResume();
+    /// Settings button: opens the settings panel over the pause screen.
+    void ButtonSettings();
     /// Leave battle button: back to `sceneLeaveName` with nothing recorded.
     void ButtonLeave();
 

@@ -66,20 +66,19 @@ const char* kindName(OpArg::Kind k) { return k == OpArg::Kind::Text ? "a text" :
 
 // Load-time check of one binding, once its target exists: some component of the target must
 // answer the operation, with an argument of the kind it takes.
-void checkBinding(const Button::Binding& b, const GameObject& target, LoadContext& ctx) {
-    if (b.operation.empty()) ctx.fail("the binding names no operation");
-    const OpArg& arg = b.argument;
+void checkBinding(const std::string& operation, OpArg arg, const GameObject& target, LoadContext& ctx) {
+    if (operation.empty()) ctx.fail("the binding names no operation");
     bool answered = false;
     for (const auto& c : target.components()) {
         const ComponentType* type = c->type();
         if (!type) continue;
-        const OperationInfo* op = type->operation(b.operation, arg.kind);
+        const OperationInfo* op = type->operation(operation, arg.kind);
         if (!op) continue;
         answered = true;
         if (op->arg != OpArg::Kind::None && op->arg != arg.kind)
-            ctx.fail("operation \"" + b.operation + "\" of " + type->name + " takes " + kindName(op->arg) + " argument");
+            ctx.fail("operation \"" + operation + "\" of " + type->name + " takes " + kindName(op->arg) + " argument");
     }
-    if (!answered) ctx.fail("nothing on \"" + target.path() + "\" answers the operation \"" + b.operation + "\"");
+    if (!answered) ctx.fail("nothing on \"" + target.path() + "\" answers the operation \"" + operation + "\"");
 }
 
 }  // namespace
@@ -98,7 +97,7 @@ void Button::Binding::describe(RecordBuilder<Binding>& r) {
                 GameObject* o = c.resolvePath(path);
                 if (!o) c.fail("no object at path \"" + path + "\"");
                 b.target = o;
-                checkBinding(b, *o, c);
+                checkBinding(b.operation, b.argument, *o, c);
             });
         },
         [](const Binding& b) { return FieldCodec<ObjectRef>::write(b.target); },
@@ -144,18 +143,123 @@ void Button::Binding::describe(RecordBuilder<Binding>& r) {
         {}});
 }
 
-void Button::press() {
-    // By index: an operation may not add bindings, but it may do anything else (load a scene,
-    // destroy this button), and destroyed objects stay in memory until the frame's late phase.
-    for (size_t i = 0; i < onClick.size(); ++i) {
-        GameObject* target = onClick[i].target.get();
-        if (!target || target->destroyed()) continue;
-        sendMessage(*target, onClick[i].operation, onClick[i].argument);
+void ValueBinding::describe(RecordBuilder<ValueBinding>& r) {
+    using Field = RecordBuilder<ValueBinding>::Field;
+    r.fields.push_back(Field{
+        "target",
+        [](ValueBinding& b, const Json& j, LoadContext& ctx) {
+            if (!j.is_string()) ctx.fail("expected an object path");
+            std::string path = j.get<std::string>();
+            ctx.defer([&b, path](LoadContext& c) {
+                GameObject* o = c.resolvePath(path);
+                if (!o) c.fail("no object at path \"" + path + "\"");
+                b.target = o;
+                checkBinding(b.operation, OpArg::of(0.0), *o, c);
+            });
+        },
+        [](const ValueBinding& b) { return FieldCodec<ObjectRef>::write(b.target); }});
+    r.field("operation", &ValueBinding::operation);
+}
+
+namespace {
+void callValueBindings(const std::vector<ValueBinding>& bindings, float value) {
+    for (size_t i = 0; i < bindings.size(); ++i) {
+        GameObject* target = bindings[i].target.get();
+        if (target && !target->destroyed()) sendMessage(*target, bindings[i].operation, OpArg::of(value));
+    }
+}
+}  // namespace
+
+void Button::pointerUp(bool over) {
+    if (over) press();
+}
+
+void Toggle::set(bool on) {
+    isOn = on;
+    update();
+}
+
+void Toggle::update() {
+    if (GameObject* g = graphic.get()) g->setActive(isOn);
+}
+
+void Toggle::pointerUp(bool over) {
+    if (!over) return;
+    isOn = !isOn;
+    update();
+    callValueBindings(onValueChanged, isOn ? 1.0f : 0.0f);
+}
+
+void Toggle::describe(TypeBuilder<Toggle>& t) {
+    t.field("isOn", &Toggle::isOn)
+        .field("graphic", &Toggle::graphic)
+        .field("onValueChanged", &Toggle::onValueChanged)
+        .field("interactable", static_cast<bool Toggle::*>(&Toggle::interactable));
+}
+
+float Slider::normalized() const {
+    if (maxValue <= minValue) return 0;
+    return std::clamp((value - minValue) / (maxValue - minValue), 0.0f, 1.0f);
+}
+
+void Slider::set(float v) {
+    value = v;
+    update();
+}
+
+void Slider::update() {
+    const float t = normalized();
+    if (Image* fill = fillRect.get()) fill->fillAmount = t;
+    if (GameObject* handle = handleRect.get()) {
+        RectTransform& r = handle->rect();
+        r.anchorMin.x = r.anchorMax.x = t;
     }
 }
 
+void Slider::setFromPointer(Vec2 p, const ScreenRect& r) {
+    const float t = r.width > 0 ? std::clamp((p.x - r.x) / r.width, 0.0f, 1.0f) : 0.0f;
+    value = minValue + (maxValue - minValue) * t;
+    if (wholeNumbers) value = std::round(value);
+    update();
+}
+
+void Slider::pointerDown(Vec2 p, const ScreenRect& r) {
+    valueAtPress_ = value;
+    setFromPointer(p, r);
+}
+
+void Slider::pointerDrag(Vec2 p, const ScreenRect& r) { setFromPointer(p, r); }
+
+void Slider::pointerUp(bool) {
+    // Once per drag, not once per frame of it: the operation may write the saved settings.
+    if (value != valueAtPress_) callValueBindings(onValueChanged, value);
+}
+
+void Slider::describe(TypeBuilder<Slider>& t) {
+    t.field("minValue", &Slider::minValue)
+        .field("maxValue", &Slider::maxValue)
+        .field("value", &Slider::value)
+        .field("wholeNumbers", &Slider::wholeNumbers)
+        .field("fillRect", &Slider::fillRect)
+        .field("handleRect", &Slider::handleRect)
+        .field("onValueChanged", &Slider::onValueChanged)
+        .field("interactable", static_cast<bool Slider::*>(&Slider::interactable));
+}
+
+void callBindings(const std::vector<Button::Binding>& bindings) {
+    // By index: an operation may not add bindings, but it may do anything else (load a scene,
+    // destroy this button), and destroyed objects stay in memory until the frame's late phase.
+    for (size_t i = 0; i < bindings.size(); ++i) {
+        GameObject* target = bindings[i].target.get();
+        if (!target || target->destroyed()) continue;
+        sendMessage(*target, bindings[i].operation, bindings[i].argument);
+    }
+}
+
+void Button::press() { callBindings(onClick); }
+
 void Button::describe(TypeBuilder<Button>& t) {
-    t.field("onClick", &Button::onClick).field("interactable", &Button::interactable);
+    t.field("onClick", &Button::onClick).field("interactable", static_cast<bool Button::*>(&Button::interactable));
 }
 
 // --- UiSystem ---------------------------------------------------------------------------------
@@ -313,11 +417,11 @@ void collectDrawn(const GameObject& o, std::vector<GameObject*>& out) {
     for (const GameObject* child : o.children()) collectDrawn(*child, out);
 }
 
-// Depth-first in drawing order; the last button hit is the topmost. In a paused frame only the
-// pause layer's buttons take taps.
-void hitButtons(const GameObject& o, const Frame& frame, Vec2 p, Button*& hit) {
+// Depth-first in drawing order; the last control hit is the topmost. In a paused frame only the
+// pause layer's controls take the pointer.
+void hitButtons(const GameObject& o, const Frame& frame, Vec2 p, Selectable*& hit) {
     if (!visible(o)) return;
-    Button* button = o.getComponent<Button>();
+    Selectable* button = o.getComponent<Selectable>();
     const World& w = o.world();
     if (button && button->enabled && button->interactable && (!w.pausedFrame() || w.inPauseLayer(o)) &&
         toScreenRect(frame).contains(p)) {
@@ -329,10 +433,14 @@ void hitButtons(const GameObject& o, const Frame& frame, Vec2 p, Button*& hit) {
 
 }  // namespace
 
-Button* UiSystem::buttonAt(Vec2 p) const {
+Button* UiSystem::buttonAt(Vec2 p) const { return dynamic_cast<Button*>(selectableAt(p)); }
+
+const Selectable* UiSystem::pressedControl() const { return pressedOver_ ? pressed_.get() : nullptr; }
+
+Selectable* UiSystem::selectableAt(Vec2 p) const {
     collectRootCanvases();
     Vec2 screen = world().input().screenSize();
-    Button* hit = nullptr;
+    Selectable* hit = nullptr;
     for (Canvas* c : canvases_) {
         const GameObject& root = c->gameObject();
         if (!root.activeInHierarchy()) continue;
@@ -360,21 +468,33 @@ void UiSystem::phase(Phase p) {
     // pointer is up at the end) or release-then-press (a new touch began after the old ended).
     bool tapWithinFrame = pressed && released && !in.pointerHeld();
     if (released && !tapWithinFrame) finishTap(in.pointerPosition());
-    if (pressed) pressedButton_ = buttonAt(in.pressPosition());
+    if (!pressed && in.pointerHeld()) {
+        if (Selectable* down = pressed_.get()) {
+            down->pointerDrag(in.pointerPosition(), screenRect(down->gameObject()));
+            pressedOver_ = selectableAt(in.pointerPosition()) == down;
+        }
+    }
+    if (pressed) {
+        pressed_ = selectableAt(in.pressPosition());
+        pressedOver_ = static_cast<bool>(pressed_);
+        if (Selectable* down = pressed_.get()) down->pointerDown(in.pressPosition(), screenRect(down->gameObject()));
+    }
     if (tapWithinFrame) finishTap(in.pointerPosition());
 }
 
 void UiSystem::finishTap(Vec2 releasePosition) {
-    Button* down = pressedButton_.get();
-    pressedButton_ = nullptr;
+    Selectable* down = pressed_.get();
+    pressed_ = nullptr;
+    pressedOver_ = false;
     if (!down) return;
-    if (buttonAt(releasePosition) != down) return;
-    world().system<AudioSystem>().playInterface("Tap");
-    down->press();
+    const bool over = selectableAt(releasePosition) == down;
+    if (over) world().system<AudioSystem>().playInterface("Tap");
+    down->pointerUp(over);
 }
 
 void UiSystem::sceneLoaded() {
-    pressedButton_ = nullptr;
+    pressed_ = nullptr;
+    pressedOver_ = false;
     driveCanvasRects();
 }
 
@@ -382,6 +502,8 @@ SD_REGISTER_COMPONENT(Canvas);
 SD_REGISTER_COMPONENT(Image);
 SD_REGISTER_COMPONENT(Text);
 SD_REGISTER_COMPONENT(Button);
+SD_REGISTER_COMPONENT(Toggle);
+SD_REGISTER_COMPONENT(Slider);
 SD_REGISTER_SYSTEM(UiSystem);
 
 }  // namespace engine

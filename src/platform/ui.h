@@ -66,9 +66,23 @@ public:
     static void describe(TypeBuilder<Text>& t);
 };
 
+/// A control the pointer works: tapped (Button, Toggle) or dragged (Slider). The press that goes
+/// down on the topmost control under the pointer belongs to it until the pointer comes up.
+/// Designer field "interactable" (false: the pointer passes it by).
+class Selectable : public Component {
+public:
+    bool interactable = true;
+    /// The press went down on this control at `p`; `r` is its screen rectangle.
+    virtual void pointerDown(Vec2 p, const ScreenRect& r) { (void)p, (void)r; }
+    /// The held pointer is at `p` (every frame of the press after the first).
+    virtual void pointerDrag(Vec2 p, const ScreenRect& r) { (void)p, (void)r; }
+    /// The press ended; `over` tells whether the pointer came up over this control (a tap).
+    virtual void pointerUp(bool over) { (void)over; }
+};
+
 /// A button bound to named operations. Designer field "onClick": a list of
 /// {"target": object path, "operation": name, "argument": optional number or text}.
-class Button : public Component {
+class Button : public Selectable {
 public:
     struct Binding {
         ObjectRef target;
@@ -77,10 +91,61 @@ public:
         static void describe(RecordBuilder<Binding>& r);
     };
     std::vector<Binding> onClick;
-    bool interactable = true;
     /// Calls every binding once (what a tap does).
     void press();
+    void pointerUp(bool over) override;
     static void describe(TypeBuilder<Button>& t);
+};
+
+/// Calls each binding's operation once, in order (what a tap on a button does).
+void callBindings(const std::vector<Button::Binding>& bindings);
+
+/// An operation that receives a control's value: {"target": object path, "operation": name}; the
+/// operation takes a number.
+struct ValueBinding {
+    ObjectRef target;
+    std::string operation;
+    static void describe(RecordBuilder<ValueBinding>& r);
+};
+
+/// An on/off switch. A tap flips "isOn", shows "graphic" (the check mark) while on, and calls
+/// "onValueChanged" with 1 or 0.
+class Toggle : public Selectable {
+public:
+    bool isOn = false;
+    ObjectRef graphic;
+    std::vector<ValueBinding> onValueChanged;
+    /// Sets the state and its check mark now, without calling onValueChanged.
+    void set(bool on);
+    void update() override;
+    void pointerUp(bool over) override;
+    static void describe(TypeBuilder<Toggle>& t);
+};
+
+/// A horizontal slider from "minValue" (left edge of its rect) to "maxValue" (right edge). The
+/// press and every drag set "value" from the pointer's x ("wholeNumbers" rounds it); when the press
+/// ends with a changed value, "onValueChanged" is called with it once. "fillRect" shows the value
+/// as its fill amount, "handleRect" (an object with a rect) sits at the value.
+class Slider : public Selectable {
+public:
+    float minValue = 0, maxValue = 1, value = 0;
+    bool wholeNumbers = false;
+    Ref<Image> fillRect;
+    ObjectRef handleRect;
+    std::vector<ValueBinding> onValueChanged;
+    /// The value as a share of the range, 0..1.
+    float normalized() const;
+    /// Sets the value and its fill and handle now, without calling onValueChanged.
+    void set(float v);
+    void update() override;
+    void pointerDown(Vec2 p, const ScreenRect& r) override;
+    void pointerDrag(Vec2 p, const ScreenRect& r) override;
+    void pointerUp(bool over) override;
+    static void describe(TypeBuilder<Slider>& t);
+
+private:
+    void setFromPointer(Vec2 p, const ScreenRect& r);
+    float valueAtPress_ = 0;
 };
 
 /// Rect resolution and hit testing.
@@ -90,6 +155,10 @@ public:
     ScreenRect screenRect(const GameObject& o) const;
     /// Topmost active, interactable button whose rect contains `p`, or nullptr.
     Button* buttonAt(Vec2 p) const;
+    /// Topmost active, interactable control (button, toggle, slider) whose rect contains `p`.
+    Selectable* selectableAt(Vec2 p) const;
+    /// The control that the held pointer went down on, while the pointer is over it (drawn pressed).
+    const Selectable* pressedControl() const;
     /// Image and text elements of active canvases in drawing order (for renderers and tests).
     void drawList(std::vector<GameObject*>& out) const;
     /// Input phase: drives the outermost canvases' rects; events phase: taps.
@@ -104,7 +173,8 @@ private:
     void finishTap(Vec2 releasePosition);
     std::vector<Canvas*> registered_;        // every canvas alive, in creation order
     mutable std::vector<Canvas*> canvases_;  // reused scratch: outermost canvases in drawing order
-    Ref<Button> pressedButton_;              // the button under the current press, if any
+    Ref<Selectable> pressed_;                // the control under the current press, if any
+    bool pressedOver_ = false;               // the held pointer is over it
 };
 
 }  // namespace engine

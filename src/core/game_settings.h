@@ -1,0 +1,28 @@
+#pragma once
+// The player's settings in the saved settings store, under keys of their own ("Settings." and a
+// name, so they cannot meet the save module's keys or a stage's name). Read afresh where used;
+// a stored value out of its range reads as the nearest value in range.
+namespace GameSettings {
+
+inline constexpr const char* kSoundVolume = "Settings.SoundVolume";  // 0..100, default 100
+inline constexpr const char* kMusicVolume = "Settings.MusicVolume";  // 0..100, default 100
+inline constexpr const char* kParryCue = "Settings.ParryCue";        // 0/1, default 1
+inline constexpr const char* kVibration = "Settings.Vibration";      // 0/1, default 1
+inline constexpr const char* kTutorialDone = "Settings.TutorialDone";  // 0/1, default 0
+
+/// Sound effects volume, 0..100.
+int SoundVolume();
+/// Music volume, 0..100.
+int MusicVolume();
+bool ParryCue();
+bool Vibration();
+bool TutorialDone();
+
+/// Each writes its key (clamped to its range) and is durable when it returns.
+void SaveSoundVolume(int volume);
+void SaveMusicVolume(int volume);
+void SaveParryCue(bool on);
+void SaveVibration(bool on);
+void SaveTutorialDone(bool done);
+
+}  // namespace GameSettings

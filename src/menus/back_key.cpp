@@ -1,0 +1,15 @@
+#include "menus/back_key.h"
+
+#include "platform/world.h"
+
+void BackKey::update() {
+    if (used_ || !world().input().keyPressed("escape")) return;
+    used_ = true;
+    if (quit) world().application().quit();
+    engine::callBindings(onBack);  // the same calls a tap on the Back button makes
+}
+
+void BackKey::describe(engine::TypeBuilder<BackKey>& t) {
+    t.field("onBack", &BackKey::onBack).field("quit", &BackKey::quit);
+}
+SD_REGISTER_COMPONENT(BackKey);

@@ -1,0 +1,118 @@
+// The settings panel: sliders and toggles driven by the pointer write the settings keys, every
+// setting survives a new process, the pause screen opens the same panel, and the keys read back
+// within their ranges.
+#include <gtest/gtest.h>
+
+#include "core/game_settings.h"
+#include "screens_fixture.h"
+
+namespace screenstest {
+namespace {
+
+using testsupport::TempDir;
+
+// At 1280 x 720 the panel's box spans y 60..660; each slider runs from x 600 to x 900.
+const char* const kChangeEverything =
+    "scene Mainmenu\nframes 1\n"
+    "click Canvas/ButtonSettings\n"
+    "expect field Canvas/Settings/Panel active true\n"
+    "expect field Canvas/Settings/Panel/Box/SoundVolume value 100\n"
+    "drag 880 545 720 545 0.1\nrelease\nframes 1\n"    // sound to 40
+    "drag 700 465 615 470 0.1\nrelease\nframes 1\n"    // music to 5
+    "click Canvas/Settings/Panel/Box/ParryCue\n"
+    "click Canvas/Settings/Panel/Box/Vibration\n"
+    "click Canvas/Settings/Panel/Box/Vibration\n"
+    "click Canvas/Settings/Panel/Box/Vibration\n"
+    "expect save Settings.SoundVolume 40\n"
+    "expect save Settings.MusicVolume 5\n"
+    "expect save Settings.ParryCue 0\n"
+    "expect save Settings.Vibration 0\n"
+    "click Canvas/Settings/Panel/Box/ButtonClose\n"
+    "expect field Canvas/Settings/Panel active false\n";
+
+TEST(Settings, EverySettingSurvivesANewProcess) {
+    TempDir dir;
+    const std::string save = dir.file("s.db");
+    ScriptRun first = runScript(kChangeEverything, save);
+    ASSERT_EQ(first.code, 0) << first.err;
+    ScriptRun second = runScript(
+        "scene Mainmenu\nframes 1\nclick Canvas/ButtonSettings\n"
+        "expect field Canvas/Settings/Panel/Box/SoundVolume value 40\n"
+        "expect field Canvas/Settings/Panel/Box/MusicVolume value 5\n"
+        "expect field Canvas/Settings/Panel/Box/ParryCue isOn false\n"
+        "expect field Canvas/Settings/Panel/Box/Vibration isOn false\n"
+        "expect field Canvas/Settings/Panel/Box/ParryCue/Check active false\n"
+        "expect save Settings.SoundVolume 40\n",
+        save);
+    EXPECT_EQ(second.code, 0) << second.err;
+}
+
+TEST(Settings, ADragWritesOnceWhenItEndsAndNotWhenNothingChanged) {
+    TempDir dir;
+    ScriptRun r = runScript(
+        "scene Mainmenu\nframes 1\nclick Canvas/ButtonSettings\n"
+        "drag 880 545 650 545 0.2\n"
+        "expect field Canvas/Settings/Panel/Box/SoundVolume value 17\n"
+        "expect nolog \"never\"\n"
+        "print save\n"
+        "release\nframes 1\n"
+        "expect save Settings.SoundVolume 17\n"
+        // Dragged off the end and back: the value follows the pointer, clamped to the range.
+        "drag 700 545 200 545 0.1\nmove 1200 545\nframes 1\n"
+        "expect field Canvas/Settings/Panel/Box/SoundVolume value 100\n"
+        "release\nframes 1\n"
+        "print save\n",
+        dir.file("s.db"));
+    ASSERT_EQ(r.code, 0) << r.err;
+    // Mid-drag nothing was written yet; a drag that ends where it began writes nothing new.
+    size_t end = r.out.find('\n');
+    EXPECT_EQ(r.out.substr(0, end).find("Settings.SoundVolume"), std::string::npos);
+    EXPECT_NE(r.out.find("\"Settings.SoundVolume\":100"), std::string::npos) << r.out;
+}
+
+TEST(Settings, ThePauseScreenOpensThePanelAndBackClosesItFirst) {
+    TempDir dir;
+    ScriptRun r = runScript(
+        "save text CurrentStageName \"Stage2\"\n"
+        "scene Match\nseconds 1\n"
+        "click Canvas/ButtonPause\n"
+        "click PauseCanvas/PausePanel/Box/ButtonSettings\n"
+        "expect field PauseCanvas/Settings/Panel active true\n"
+        "click PauseCanvas/Settings/Panel/Box/ParryCue\n"
+        "expect save Settings.ParryCue 0\n"
+        "key escape down\nframes 1\nkey escape up\nframes 1\n"
+        "expect field PauseCanvas/Settings/Panel active false\n"
+        "expect field PauseCanvas/PausePanel active true\n"
+        "key escape down\nframes 1\nkey escape up\nframes 1\n"
+        "expect field PauseCanvas/PausePanel active false\n",
+        dir.file("s.db"));
+    EXPECT_EQ(r.code, 0) << r.err;
+}
+
+TEST(Settings, StoredValuesReadWithinTheirRanges) {
+    struct Case {
+        const char* key;
+        int stored;
+        int (*read)();
+        int expected;
+    };
+    const Case cases[] = {
+        {GameSettings::kSoundVolume, 250, GameSettings::SoundVolume, 100},
+        {GameSettings::kSoundVolume, -4, GameSettings::SoundVolume, 0},
+        {GameSettings::kMusicVolume, 63, GameSettings::MusicVolume, 63},
+        {GameSettings::kParryCue, 7, [] { return GameSettings::ParryCue() ? 1 : 0; }, 1},
+        {GameSettings::kTutorialDone, -1, [] { return GameSettings::TutorialDone() ? 1 : 0; }, 0},
+    };
+    engine::World world;
+    EXPECT_EQ(GameSettings::SoundVolume(), 100);
+    EXPECT_TRUE(GameSettings::ParryCue());
+    EXPECT_TRUE(GameSettings::Vibration());
+    EXPECT_FALSE(GameSettings::TutorialDone());
+    for (const Case& c : cases) {
+        world.store().setInt(c.key, c.stored);
+        EXPECT_EQ(c.read(), c.expected) << c.key << " stored as " << c.stored;
+    }
+}
+
+}  // namespace
+}  // namespace screenstest
