@@ -97,6 +97,7 @@ void World::step(float realDelta) {
     if (frameObserver_) frameObserver_->frameBegins(*this);
     // Until the frame's scene load (loadPendingScene), a scene load only waits for the frame's end.
     const RaisedFlag frameRunning(frameRunning_);
+    sceneLoadedThisFrame_ = false;
     pauseRequested_ = pauseRequestPending_;
     pauseRequestPending_ = false;
     pausedFrame_ = paused();
@@ -1106,6 +1107,7 @@ bool World::replaceScene(const std::string& name, const Json& scene) {
         return false;
     }
     sceneName_ = name;
+    sceneLoadedThisFrame_ = true;
     pauseLayer_ = nullptr;  // the pause screen went with the old scene
     awakeAll(awakeList, *this);
     for (auto& s : systems_) s->sceneLoaded();

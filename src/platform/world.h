@@ -216,6 +216,9 @@ public:
     /// when the scene's file does not exist.
     bool loadSceneNow(const std::string& name);
     const std::string& activeSceneName() const { return sceneName_; }
+    /// This frame replaced the scene: what it would draw is the new scene before any of it has
+    /// started, so a backend shows the previous picture once more instead.
+    bool sceneLoadedThisFrame() const { return sceneLoadedThisFrame_; }
     bool sceneLoadPending() const { return !pendingScene_.empty(); }
     /// Calls `fn(sceneName)` after every later scene load, while `owner` lives.
     void onSceneLoaded(Component& owner, std::function<void(const std::string&)> fn);
@@ -298,6 +301,7 @@ private:
     Time time_;
     ObjectRef pauseLayer_;
     bool pausedFrame_ = false;
+    bool sceneLoadedThisFrame_ = false;
     bool pauseRequestPending_ = false, pauseRequested_ = false;
     FrameObserver* frameObserver_ = nullptr;
     std::unordered_map<std::type_index, std::shared_ptr<void>> kept_;

@@ -60,10 +60,13 @@ inline ScriptRun runScript(const std::string& text, const std::string& savePath,
     return r;
 }
 
-/// Inserts `block` after the first line of `script` that equals `line`; empty when none does.
-inline std::string insertAfter(const std::string& script, const std::string& line, const std::string& block) {
-    size_t at = script.find("\n" + line + "\n");
-    if (at == std::string::npos) return "";
+/// Inserts `block` after the `nth` line of `script` that equals `line`; empty when there is none.
+inline std::string insertAfter(const std::string& script, const std::string& line, const std::string& block, int nth = 1) {
+    size_t at = std::string::npos;
+    for (size_t from = 0; nth > 0; --nth, from = at + 1) {
+        at = script.find("\n" + line + "\n", from);
+        if (at == std::string::npos) return "";
+    }
     at += line.size() + 2;
     return script.substr(0, at) + block + script.substr(at);
 }

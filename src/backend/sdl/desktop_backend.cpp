@@ -217,9 +217,14 @@ bool DesktopBackend::frame(engine::World& world) {
 
     world.step(nextDelta(world));
     audio_.update();
+    const bool screenshotDue =
+        !options_.screenshotPath.empty() && !screenshotDone_ && world.time().unscaledTime + 1e-6 >= options_.screenshotAt;
+    // A frame that loaded a scene would show it before it started (a shop at "$0", a preview
+    // without its equipment): the window keeps the previous picture for that frame.
+    if (world.sceneLoadedThisFrame() && !screenshotDue) return !world.application().quitRequested();
     draw(world);
 
-    if (!options_.screenshotPath.empty() && !screenshotDone_ && world.time().unscaledTime + 1e-6 >= options_.screenshotAt) {
+    if (screenshotDue) {
         screenshotDone_ = true;
         std::vector<uint8_t> rgba;
         int w = 0, h = 0;

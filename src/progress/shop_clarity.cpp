@@ -1,0 +1,115 @@
+#include "progress/shop_clarity.h"
+
+#include "platform/world.h"
+#include "progress/equipment_data.h"
+#include "progress/item_object.h"
+#include "progress/save_player.h"
+#include "progress/shop_manager.h"
+
+namespace {
+
+// The id worn in the slot of `type`, as the save module reads it (with its defaults).
+std::string wornIn(TypeEquiptment type) {
+    switch (type) {
+        case TypeEquiptment::OneHandWeapon: return SavePlayer::LoadItemID_OneHand();
+        case TypeEquiptment::TwoHandWeapon: return SavePlayer::LoadItemID_TwoHand();
+        case TypeEquiptment::Shield: return SavePlayer::LoadItem_Sheild();
+        case TypeEquiptment::TopArmor: return SavePlayer::LoadItemID_UpperBody();
+        case TypeEquiptment::LowArmor: return SavePlayer::LoadItemID_LowerBody();
+        case TypeEquiptment::Helm: return SavePlayer::LoadItemID_Head();
+    }
+    return {};
+}
+
+}  // namespace
+
+void ShopClarity::start() {
+    // An "EQUIPPED" tag on the right end of every item button, shown for the worn item.
+    std::vector<ItemObject*> items;
+    world().findAll(items, /*includeInactive=*/true);
+    for (ItemObject* item : items) {
+        engine::GameObject& tag = world().createObject("Equipped", &item->gameObject());
+        engine::RectTransform& r = tag.rect();
+        r.anchorMin = {0, 0};
+        r.anchorMax = {1, 1};
+        r.pivot = {0.5f, 0.5f};
+        r.sizeDelta = {-24, 0};
+        auto& text = tag.addComponent<engine::Text>();
+        text.text = "EQUIPPED";
+        text.fontSize = 16;
+        text.color = gainColor;
+        text.alignment = engine::TextAlign::LowerRight;
+        tags_.push_back({&tag, item->itemID});
+    }
+    Refresh();
+}
+
+void ShopClarity::markEquippedButtons() {
+    for (const Tag& t : tags_)
+        if (engine::GameObject* o = t.object.get()) o->setActive(SavePlayer::CheckUseItem(t.itemID));
+}
+
+void ShopClarity::showChange(engine::Text* label, int32_t selected, int32_t worn, bool show) {
+    if (!label) return;
+    if (!show) {
+        label->text.clear();
+        return;
+    }
+    // 64-bit: two 32-bit bonuses can be a whole 32-bit range apart.
+    const int64_t change = static_cast<int64_t>(selected) - worn;
+    label->text = (change >= 0 ? "+" : "") + std::to_string(change);
+    label->color = change > 0 ? gainColor : change < 0 ? lossColor : sameColor;
+}
+
+void ShopClarity::Refresh() {
+    ShopManager* s = shop.get();
+    if (!s) return;
+    const std::string& id = s->selectedItem();
+    const EquipmentData::EquipmentList item = EquipmentData::GetItemWithID(id);
+    const bool owned = !id.empty() && SavePlayer::CheckExistItem(id);
+    const bool worn = owned && SavePlayer::CheckUseItem(id);
+
+    const int32_t money = SavePlayer::LoadMoney();
+    const bool short_ = !owned && money < item.price;
+    if (buyImage) buyImage->color = short_ ? disabledColor : buyColor;
+    if (buyLabel) buyLabel->text = short_ ? "Need $" + std::to_string(static_cast<int64_t>(item.price) - money) : "BUY";
+    if (engine::GameObject* mark = equippedMark.get()) mark->setActive(worn);
+
+    const std::string wornId = id.empty() ? std::string() : wornIn(item.typeEquipment);
+    const EquipmentData::EquipmentList current = EquipmentData::GetItemWithID(wornId);
+    const bool compare = !id.empty() && !worn;
+    showChange(changeHp.get(), item.hp, current.hp, compare);
+    showChange(changeAttack.get(), item.attack, current.attack, compare);
+    showChange(changeDefense.get(), item.defense, current.defense, compare);
+    showChange(changeBlock.get(), item.block, current.block, compare);
+
+    const engine::ObjectRef* groups[] = {&s->itemList_Head,  &s->itemList_UpperBody, &s->itemList_LowerBody,
+                                         &s->itemList_1Hand, &s->itemList_2Hand,     &s->itemList_Shield};
+    for (size_t i = 0; i < tabs.size() && i < 6; ++i) {
+        engine::Image* tab = tabs[i].get();
+        const engine::GameObject* group = groups[i]->get();
+        if (tab) tab->color = group && group->activeSelf() ? openTabColor : tabColor;
+    }
+    markEquippedButtons();
+}
+
+void ShopClarity::describe(engine::TypeBuilder<ShopClarity>& t) {
+    t.field("shop", &ShopClarity::shop)
+        .field("buyImage", &ShopClarity::buyImage)
+        .field("buyLabel", &ShopClarity::buyLabel)
+        .field("equippedMark", &ShopClarity::equippedMark)
+        .field("changeHp", &ShopClarity::changeHp)
+        .field("changeAttack", &ShopClarity::changeAttack)
+        .field("changeDefense", &ShopClarity::changeDefense)
+        .field("changeBlock", &ShopClarity::changeBlock)
+        .field("tabs", &ShopClarity::tabs)
+        .field("tabColor", &ShopClarity::tabColor)
+        .field("openTabColor", &ShopClarity::openTabColor)
+        .field("buyColor", &ShopClarity::buyColor)
+        .field("disabledColor", &ShopClarity::disabledColor)
+        .field("gainColor", &ShopClarity::gainColor)
+        .field("lossColor", &ShopClarity::lossColor)
+        .field("sameColor", &ShopClarity::sameColor)
+        .op("Refresh", &ShopClarity::Refresh);
+}
+SD_REGISTER_COMPONENT(ShopClarity);
