@@ -98,7 +98,8 @@ void BattleTutorial::update() {
     }
     if (showing_ != Step::Off) {
         shownFor_ += world().time().deltaTime;
-        if (shownFor_ >= promptSeconds || actionDone(*player, *enemy)) hide();
+        // Kept long enough to be read, even when the player acts at once.
+        if (shownFor_ >= promptSeconds || (shownFor_ >= readSeconds && actionDone(*player, *enemy))) hide();
     }
     // The moment of each prompt, most urgent first; a later moment replaces the opening prompt.
     const bool attacking = slashing(enemy->gameObject());
@@ -122,6 +123,7 @@ void BattleTutorial::update() {
 void BattleTutorial::describe(engine::TypeBuilder<BattleTutorial>& t) {
     t.field("stageName", &BattleTutorial::stageName)
         .field("promptSeconds", &BattleTutorial::promptSeconds)
+        .field("readSeconds", &BattleTutorial::readSeconds)
         .field("panel", &BattleTutorial::panel)
         .field("prompt", &BattleTutorial::prompt)
         .field("parryCue", &BattleTutorial::parryCue)

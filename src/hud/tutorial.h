@@ -20,6 +20,7 @@ class BattleTutorial : public engine::Component {
 public:
     std::string stageName;        // the stage that teaches (the first of the table)
     float promptSeconds = 6;      // a prompt's longest showing
+    float readSeconds = 1;        // a prompt's shortest showing, unless a more urgent one replaces it
     engine::ObjectRef panel;      // the prompt's box with the Skip button, hidden between prompts
     engine::Ref<engine::Text> prompt;
     engine::Ref<ParryCue> parryCue;  // the parry prompt shows with it; without one, with the parry window

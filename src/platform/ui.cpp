@@ -157,7 +157,9 @@ void ValueBinding::describe(RecordBuilder<ValueBinding>& r) {
                 checkBinding(b.operation, OpArg::of(0.0), *o, c);
             });
         },
-        [](const ValueBinding& b) { return FieldCodec<ObjectRef>::write(b.target); }});
+        [](const ValueBinding& b) { return FieldCodec<ObjectRef>::write(b.target); },
+        nullptr,
+        {}});
     r.field("operation", &ValueBinding::operation);
 }
 

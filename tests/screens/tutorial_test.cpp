@@ -23,24 +23,29 @@ std::string wonDuelOnStageOne() {
 }
 
 TEST(Tutorial, PromptsShowAtTheirMomentsAndTheBattleRunsAsWithout) {
-    const std::string plain = "save int Settings.TutorialDone 1\n" + wonDuelOnStageOne();
-    // Only expects are added: the two scripts run the same frames.
-    std::string taught = wonDuelOnStageOne();
-    taught = insertAfter(taught, "expect field GameManager isEnd false",
-                         std::string("expect text ") + kPrompt + " \"Swipe to slash\"\n");
-    taught = insertAfter(taught, "seconds 0.8", std::string("expect text ") + kPrompt + " \"Dodge!\"\n");
-    taught = insertAfter(taught, "expect field GameManager isBulletTime true",
-                         "expect field Canvas/Tutorial/Panel active false\n");
-    taught = insertAfter(taught, "seconds 0.8",
-                         std::string("expect text ") + kPrompt + " \"Swipe against the blow to parry\"\n", 2);
-    // The stunned enemy is struck at once here: its prompt shows for the frames before the blow.
-    taught = insertAfter(taught, "until field @Enemy status Stunt 5",
-                         "expect field Canvas/Tutorial stunShown false\n");
-    taught = insertAfter(taught, "drag 640 400 790 405 0.05",
-                         "expect field Canvas/Tutorial stunShown true\nexpect field Canvas/Tutorial running false\n");
-    ASSERT_NE(taught.find("stunShown true"), std::string::npos);
+    // Both scripts run the same frames: a frame is added after each moment (the tutorial sees a
+    // moment in the frame after it happens), and only the taught one checks the prompts.
+    struct Moment {
+        const char* after;
+        int nth;
+        bool extraFrame;
+        const char* prompt;
+    };
+    const Moment moments[] = {
+        {"expect field GameManager isEnd false", 1, false, "Swipe to slash"},
+        {"until field @Enemy state Slash_UP 10", 1, true, "Dodge!"},
+        {"seconds 1.3", 2, false, "Swipe against the blow to parry"},
+        {"until field @Enemy status Stunt 5", 1, true, "Stunned: strike now!"},
+    };
+    std::string plain = wonDuelOnStageOne(), taught = plain;
+    for (const Moment& m : moments) {
+        const std::string frame = m.extraFrame ? "frames 1\n" : "";
+        plain = insertAfter(plain, m.after, frame, m.nth);
+        taught = insertAfter(taught, m.after, frame + "expect text " + kPrompt + " \"" + m.prompt + "\"\n", m.nth);
+        ASSERT_FALSE(taught.empty()) << "the duel script has no line \"" << m.after << "\" any more";
+    }
     TempDir dir;
-    ScriptRun a = runScript(plain, dir.file("plain.db"));
+    ScriptRun a = runScript("save int Settings.TutorialDone 1\n" + plain, dir.file("plain.db"));
     ScriptRun b = runScript(taught + "expect save Settings.TutorialDone 1\n", dir.file("taught.db"));
     ASSERT_EQ(a.code, 0) << a.err;
     ASSERT_EQ(b.code, 0) << b.err;
