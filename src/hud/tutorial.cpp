@@ -121,11 +121,11 @@ void BattleTutorial::update() {
 }
 
 void BattleTutorial::describe(engine::TypeBuilder<BattleTutorial>& t) {
-    t.field("stageName", &BattleTutorial::stageName)
-        .field("promptSeconds", &BattleTutorial::promptSeconds)
-        .field("readSeconds", &BattleTutorial::readSeconds)
-        .field("panel", &BattleTutorial::panel)
-        .field("prompt", &BattleTutorial::prompt)
+    t.field("stageName", &BattleTutorial::stageName).required()
+        .field("promptSeconds", &BattleTutorial::promptSeconds).positive()
+        .field("readSeconds", &BattleTutorial::readSeconds).atLeast(0)
+        .field("panel", &BattleTutorial::panel).required()
+        .field("prompt", &BattleTutorial::prompt).required()
         .field("parryCue", &BattleTutorial::parryCue)
         .state("running", &BattleTutorial::running_)
         .state("showing", &BattleTutorial::showing_)

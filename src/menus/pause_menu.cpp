@@ -45,9 +45,9 @@ void PauseMenu::ButtonLeave() {
 }
 
 void PauseMenu::describe(engine::TypeBuilder<PauseMenu>& t) {
-    t.field("pausePanel", &PauseMenu::pausePanel)
+    t.field("pausePanel", &PauseMenu::pausePanel).required()
         .field("settings", &PauseMenu::settings)
-        .field("sceneLeaveName", &PauseMenu::sceneLeaveName)
+        .field("sceneLeaveName", &PauseMenu::sceneLeaveName).required().names(engine::NameKind::Scene)
         .op("ButtonPause", &PauseMenu::ButtonPause)
         .op("ButtonResume", &PauseMenu::ButtonResume)
         .op("ButtonSettings", &PauseMenu::ButtonSettings)

@@ -33,7 +33,7 @@ void SettingsScreen::ButtonResetTutorial() {
 }
 
 void SettingsScreen::describe(engine::TypeBuilder<SettingsScreen>& t) {
-    t.field("panel", &SettingsScreen::panel)
+    t.field("panel", &SettingsScreen::panel).required()
         .field("soundVolume", &SettingsScreen::soundVolume)
         .field("musicVolume", &SettingsScreen::musicVolume)
         .field("parryCue", &SettingsScreen::parryCue)

@@ -55,7 +55,22 @@ void Text::describe(TypeBuilder<Text>& t) {
         .field("text", &Text::text)
         .field("fontSize", &Text::fontSize)
         .field("color", &Text::color)
-        .field("alignment", &Text::alignment);
+        .field("alignment", &Text::alignment)
+        .field("bestFit", &Text::bestFit)
+        .field("minFontSize", &Text::minFontSize);
+}
+
+float fitPixelSize(const TextMeasure& measure, std::string_view utf8, float pixelSize, float minPixelSize, float width,
+                   float height) {
+    if (pixelSize <= 0 || utf8.empty()) return pixelSize;
+    int lines = 1;
+    for (char c : utf8) lines += c == '\n';
+    const float w = measure.textWidth(utf8, pixelSize);
+    const float h = measure.lineHeight(pixelSize) * static_cast<float>(lines);
+    float k = 1;
+    if (w > width && w > 0) k = std::min(k, width / w);
+    if (h > height && h > 0) k = std::min(k, height / h);
+    return std::max(std::min(minPixelSize, pixelSize), pixelSize * k);
 }
 
 // --- Button -----------------------------------------------------------------------------------
@@ -346,6 +361,15 @@ Frame resolveFrame(const GameObject& o, const GameObject& canvasRoot, Vec2 scree
 bool visible(const GameObject& o) { return o.activeSelf() && !o.destroyed(); }
 
 }  // namespace
+
+float UiSystem::labelPixelSize(const Text& label, const ScreenRect& rect) const {
+    const GameObject* canvasRoot = rootCanvasOf(label.gameObject());
+    const Canvas* canvas = canvasRoot ? canvasRoot->getComponent<Canvas>() : nullptr;
+    const float scale = canvas ? canvas->scaleFactor(world().input().screenSize()) : 1.0f;
+    const float size = static_cast<float>(label.fontSize) * scale;
+    if (!label.bestFit || !measure_) return size;
+    return fitPixelSize(*measure_, label.text, size, static_cast<float>(label.minFontSize) * scale, rect.width, rect.height);
+}
 
 ScreenRect UiSystem::screenRect(const GameObject& o) const {
     const GameObject* canvasRoot = rootCanvasOf(o);

@@ -56,15 +56,36 @@ public:
 
 enum class TextAlign { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
 
-/// Designer fields: "text", "fontSize", "color", "alignment".
+/// Designer fields: "text", "fontSize", "color", "alignment", "bestFit" (default true: a label
+/// too big for its rect is drawn smaller, down to "minFontSize", so that it fits).
 class Text : public Component {
 public:
     std::string text;
     int fontSize = 24;
     Color color{1, 1, 1, 1};
     TextAlign alignment = TextAlign::MiddleCenter;
+    bool bestFit = true;
+    int minFontSize = 8;
     static void describe(TypeBuilder<Text>& t);
 };
+
+/// The glyph metrics that text is laid out with: the drawing backend's font. Every figure that
+/// depends on how big a text is (fitting it to its rect) comes from here, so what is drawn and
+/// what is computed agree.
+class TextMeasure {
+public:
+    virtual ~TextMeasure() = default;
+    /// Width in pixels of the widest line of `utf8` ("\n" breaks lines) at `pixelSize`.
+    virtual float textWidth(std::string_view utf8, float pixelSize) const = 0;
+    /// Distance between two baselines at `pixelSize`.
+    virtual float lineHeight(float pixelSize) const = 0;
+};
+
+/// The largest pixel size, at most `pixelSize` and at least `minPixelSize`, at which `utf8` fits a
+/// box of `width` x `height` pixels (every line, and the lines together). Widths and heights scale
+/// linearly with the size, so this is one division, not a search.
+float fitPixelSize(const TextMeasure& measure, std::string_view utf8, float pixelSize, float minPixelSize, float width,
+                   float height);
 
 /// A control the pointer works: tapped (Button, Toggle) or dragged (Slider). The press that goes
 /// down on the topmost control under the pointer belongs to it until the pointer comes up.
@@ -161,6 +182,13 @@ public:
     const Selectable* pressedControl() const;
     /// Image and text elements of active canvases in drawing order (for renderers and tests).
     void drawList(std::vector<GameObject*>& out) const;
+    /// The metrics labels are fitted with (the drawing backend's font); none headless.
+    /// Warning: the measure must outlive the world, or be unset before it goes.
+    void setTextMeasure(const TextMeasure* measure) { measure_ = measure; }
+    const TextMeasure* textMeasure() const { return measure_; }
+    /// The pixel size a label is drawn at in `rect`: its font size times its canvas's scale,
+    /// shrunk to fit when it has bestFit and a measure is set.
+    float labelPixelSize(const Text& label, const ScreenRect& rect) const;
     /// Input phase: drives the outermost canvases' rects; events phase: taps.
     void phase(Phase p) override;
     void sceneLoaded() override;
@@ -174,6 +202,7 @@ private:
     std::vector<Canvas*> registered_;        // every canvas alive, in creation order
     mutable std::vector<Canvas*> canvases_;  // reused scratch: outermost canvases in drawing order
     Ref<Selectable> pressed_;                // the control under the current press, if any
+    const TextMeasure* measure_ = nullptr;
     bool pressedOver_ = false;               // the held pointer is over it
 };
 

@@ -33,10 +33,10 @@ void ShopClarity::start() {
         r.anchorMin = {0, 0};
         r.anchorMax = {1, 1};
         r.pivot = {0.5f, 0.5f};
-        r.sizeDelta = {-24, 0};
+        r.sizeDelta = {-44, -12};
         auto& text = tag.addComponent<engine::Text>();
         text.text = "EQUIPPED";
-        text.fontSize = 16;
+        text.fontSize = 18;
         text.color = gainColor;
         text.alignment = engine::TextAlign::LowerRight;
         tags_.push_back({&tag, item->itemID});
@@ -94,7 +94,7 @@ void ShopClarity::Refresh() {
 }
 
 void ShopClarity::describe(engine::TypeBuilder<ShopClarity>& t) {
-    t.field("shop", &ShopClarity::shop)
+    t.field("shop", &ShopClarity::shop).required()
         .field("buyImage", &ShopClarity::buyImage)
         .field("buyLabel", &ShopClarity::buyLabel)
         .field("equippedMark", &ShopClarity::equippedMark)

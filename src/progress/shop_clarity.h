@@ -24,7 +24,7 @@ public:
     /// The six tab buttons, in the order of the shop's groups (head, upper body, lower body,
     /// one-hand, two-hand, shield).
     std::vector<engine::Ref<engine::Image>> tabs;
-    engine::Color tabColor{1, 1, 1, 1}, openTabColor{1, 0.83f, 0.31f, 1};
+    engine::Color tabColor{0.55f, 0.55f, 0.6f, 1}, openTabColor{1, 1, 1, 1};
     engine::Color buyColor{1, 1, 1, 1}, disabledColor{0.45f, 0.45f, 0.45f, 0.8f};
     engine::Color gainColor{0.35f, 0.9f, 0.4f, 1}, lossColor{1, 0.4f, 0.35f, 1}, sameColor{0.7f, 0.7f, 0.7f, 1};
 

@@ -18,6 +18,7 @@
 #include "backend/sdl/desktop_backend.h"
 #include "backend/sdl/screenshot.h"
 #include "platform/animation.h"
+#include "backend/sdl/font_atlas.h"
 #include "platform/log.h"
 #include "platform/mesh.h"
 #include "platform/picture.h"
@@ -281,6 +282,29 @@ TEST_P(SceneLook, ShowsItsUiAndCharactersWhereTheSceneWantsThem) {
             bool overlap = a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
             EXPECT_FALSE(overlap) << c.keepClear[i] << " and " << c.keepClear[j] << " overlap";
         }
+    // Every label's glyphs inside its rectangle, at the size it is drawn (fitted with the font's
+    // own metrics, as the renderer does).
+    sdl::FontAtlas font;
+    std::string fontError;
+    ASSERT_TRUE(font.load(sdl::kDefaultFontPath, fontError)) << fontError;
+    auto& ui = world->system<engine::UiSystem>();
+    const engine::TextMeasure* drawnWith = ui.textMeasure();
+    ui.setTextMeasure(&font);
+    std::vector<engine::GameObject*> drawn;
+    ui.drawList(drawn);
+    std::vector<sdl::GlyphQuad> glyphs;
+    for (const engine::GameObject* o : drawn) {
+        const auto* label = o->getComponent<engine::Text>();
+        if (!label || !label->enabled || label->text.empty()) continue;
+        const engine::ScreenRect r = ui.screenRect(*o);
+        glyphs.clear();
+        font.layout(label->text, ui.labelPixelSize(*label, r), r, label->alignment, false, glyphs);
+        const float slack = 1.5f;  // a glyph's antialiased edge
+        for (const sdl::GlyphQuad& g : glyphs)
+            EXPECT_TRUE(g.x0 >= r.x - slack && g.x1 <= r.x + r.width + slack && g.y0 >= r.y - slack && g.y1 <= r.y + r.height + slack)
+                << o->path() << " (\"" << label->text << "\") spills out of its " << r.width << " x " << r.height << " rect";
+    }
+    ui.setTextMeasure(drawnWith);
     if (c.figures.empty()) return;
 
     // Characters, with the UI out of the way: what each one covers, where, and whether the
@@ -312,17 +336,19 @@ const SceneCase kScenes[] = {
      {"Canvas/Title", "Canvas/Buttons/ButtonPlay", "Canvas/Buttons/ButtonFacebook", "Canvas/Buttons/ButtonTwitter",
       "Canvas/Buttons/ButtonRate", "Canvas/Buttons/ButtonMore"},
      {}},
-    {"Mainmenu", 1.0, {"Canvas/ButtonPlay", "Canvas/ButtonShop"}, {"Canvas/Panel", "Canvas/ButtonPlay", "Canvas/ButtonShop"},
+    {"Mainmenu", 1.0, {"Canvas/ButtonPlay", "Canvas/ButtonShop", "Canvas/ButtonSettings"},
+     {"Canvas/Panel", "Canvas/ButtonPlay", "Canvas/ButtonShop", "Canvas/ButtonSettings"},
      {{"Character", true}}},
     {"GameScene", 1.0, {"Canvas/Rows/Row1/Stage1", "Canvas/ButtonBack"},
      {"Canvas/Heading", "Canvas/Rows/Row1/Stage1", "Canvas/Rows/Row2/Stage4", "Canvas/ButtonBack"}, {}},
     {"Shop", 1.0, {"Canvas/ButtonBack", "Canvas/Detail/ButtonBuy"},
-     {"Canvas/Groups/Head", "Canvas/Detail", "Canvas/ButtonBack"}, {{"Preview", true}}},
+     {"Canvas/Groups/Head", "Canvas/Detail", "Canvas/ButtonBack", "Canvas/TextMoney", "Canvas/Tabs/TabHead", "Canvas/Tabs/TabShield"},
+     {{"Preview", true}}},
     {"Match", 3.0,
      {"Canvas/PlayerHud/HpPlayer", "Canvas/EnemyHud/HpEnemy", "Canvas/Controls/ButtonEvadeLeft", "Canvas/Controls/ButtonBlock",
       "Canvas/Controls/ButtonEvadeRight"},
      {"Canvas/PlayerHud", "Canvas/EnemyHud", "Canvas/Controls/ButtonEvadeLeft", "Canvas/Controls/ButtonBlock",
-      "Canvas/Controls/ButtonEvadeRight"},
+      "Canvas/Controls/ButtonEvadeRight", "Canvas/ButtonPause"},
      {{"@Player", true}, {"@Enemy", false, 0.30}}},
 };
 

@@ -60,7 +60,7 @@ TEST(ShopClarity, AShortPurseEquippedItemsAndChangesAgainstTheWornItem) {
         return nlohmann::json();
     };
     EXPECT_NE(colorOf(shield), colorOf(head));
-    EXPECT_EQ(colorOf(head), nlohmann::json::parse("[1.0, 1.0, 1.0, 1.0]"));
+    EXPECT_EQ(colorOf(shield), nlohmann::json::parse("[1.0, 1.0, 1.0, 1.0]"));
 }
 
 TEST(BackKey, EscapeDoesWhatEachScreensBackDoes) {

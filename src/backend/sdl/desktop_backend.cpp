@@ -166,6 +166,7 @@ void DesktopBackend::attach(engine::World& world) {
     world.setFps(options_.fps);
     updateSizes(world);
     ui_->setAssetsDir(world.assetsDir());
+    if (font_.loaded()) world.system<engine::UiSystem>().setTextMeasure(&font_);
     // A window makes sound; off-screen runs stay silent.
     if (!offscreen_ && audio_.open(world.assetsDir())) world.system<engine::AudioSystem>().setDevice(&audio_);
     lastCounter_ = SDL_GetPerformanceCounter();
@@ -173,7 +174,9 @@ void DesktopBackend::attach(engine::World& world) {
 
 void DesktopBackend::detach(engine::World& world) {
     if (!options_.screenshotPath.empty() && !screenshotDone_)
-        engine::logError("no screenshot: the run ended at " + std::to_string(world.time().unscaledTime) + " s, before the --at time");
+        engine::logError("no screenshot: the run ended at " + std::to_string(runSeconds_) + " s, before the --at time");
+    auto& ui = world.system<engine::UiSystem>();
+    if (ui.textMeasure() == &font_) ui.setTextMeasure(nullptr);
     auto& audio = world.system<engine::AudioSystem>();
     if (audio.device() == &audio_) audio.setDevice(nullptr);
     audio_.close();
@@ -215,10 +218,12 @@ bool DesktopBackend::frame(engine::World& world) {
     if (engine::Camera* camera = SceneRenderer::activeCamera(world, cameras_))
         audio_.setListener(camera->gameObject().position(), camera->gameObject().rotation());
 
-    world.step(nextDelta(world));
+    const float delta = nextDelta(world);
+    runSeconds_ += delta;
+    world.step(delta);
     audio_.update();
     const bool screenshotDue =
-        !options_.screenshotPath.empty() && !screenshotDone_ && world.time().unscaledTime + 1e-6 >= options_.screenshotAt;
+        !options_.screenshotPath.empty() && !screenshotDone_ && runSeconds_ + 1e-6 >= options_.screenshotAt;
     // A frame that loaded a scene would show it before it started (a shop at "$0", a preview
     // without its equipment): the window keeps the previous picture for that frame.
     if (world.sceneLoadedThisFrame() && !screenshotDue) return !world.application().quitRequested();

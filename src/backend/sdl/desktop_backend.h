@@ -87,6 +87,8 @@ private:
     FrameStats stats_;
     std::vector<engine::Camera*> cameras_;
     uint64_t lastCounter_ = 0;
+    // Seconds of frames run, paused ones too (a paused world's clock stands still): the --at clock.
+    double runSeconds_ = 0;
     bool closeRequested_ = false;
     bool screenshotDone_ = false;
     bool screenshotWritten_ = false;

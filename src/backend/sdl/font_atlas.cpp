@@ -138,6 +138,17 @@ float FontAtlas::lineWidth(std::string_view s, float pixelSize) const {
     return w;
 }
 
+float FontAtlas::textWidth(std::string_view s, float pixelSize) const {
+    float widest = 0;
+    for (size_t start = 0; start <= s.size();) {
+        size_t end = s.find('\n', start);
+        if (end == std::string_view::npos) end = s.size();
+        widest = std::max(widest, lineWidth(s.substr(start, end - start), pixelSize));
+        start = end + 1;
+    }
+    return widest;
+}
+
 void FontAtlas::layout(std::string_view s, float pixelSize, const engine::ScreenRect& rect, engine::TextAlign align, bool wrap,
                        std::vector<GlyphQuad>& out) const {
     if (!loaded() || s.empty() || pixelSize <= 0) return;

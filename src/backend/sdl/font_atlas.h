@@ -19,7 +19,7 @@ struct GlyphQuad {
     float u0, v0, u1, v1;
 };
 
-class FontAtlas {
+class FontAtlas : public engine::TextMeasure {
 public:
     FontAtlas();
     ~FontAtlas();
@@ -34,12 +34,13 @@ public:
     int height() const { return height_; }
     const std::vector<uint8_t>& coverage() const { return coverage_; }
 
-    /// Distance between two baselines at this pixel size.
-    float lineHeight(float pixelSize) const;
     /// Height of a capital letter above the baseline.
     float capHeight(float pixelSize) const;
     /// Advance width of one line of text (no line breaks considered).
     float lineWidth(std::string_view utf8, float pixelSize) const;
+    /// Width of the widest line ("\n" breaks lines).
+    float textWidth(std::string_view utf8, float pixelSize) const override;
+    float lineHeight(float pixelSize) const override;
     /// Lays `utf8` out in `rect`: "\n" breaks lines, and with `wrap` a line wider than the rect
     /// breaks at its last space that fits. Appends quads to `out` (spaces produce none).
     void layout(std::string_view utf8, float pixelSize, const engine::ScreenRect& rect, engine::TextAlign align, bool wrap,

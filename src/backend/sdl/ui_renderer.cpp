@@ -54,17 +54,13 @@ GLuint uploadTexture(GLuint t, int width, int height, const uint8_t* rgba, int m
     return t;
 }
 
+// How much darker a pressed control is drawn.
+constexpr float kPressedShade = 0.7f;
+
 // A picture is drawn again from its shapes once it shows this much larger than its texture.
 constexpr float kRedrawGrowth = 1.5f;
 constexpr int kMaxPictureSide = 2048;
 
-// The outermost canvas above `o`, whose scale sets the size of its labels.
-const engine::Canvas* rootCanvas(const engine::GameObject& o) {
-    const engine::Canvas* found = nullptr;
-    for (const engine::GameObject* p = &o; p; p = p->parent())
-        if (auto* c = p->getComponent<engine::Canvas>()) found = c;
-    return found;
-}
 
 }  // namespace
 
@@ -185,6 +181,8 @@ void UiRenderer::rect(const engine::ScreenRect& r, engine::Color color, std::str
         lc.a *= color.a;
         // The label's cap height is a share of the drawn height; cap height grows linearly with size.
         float pixelSize = pic->data.labelHeight * r.height / std::max(font_->capHeight(1), 1e-6f);
+        // A picture's word shrinks to stay inside the picture, like a label with bestFit.
+        pixelSize = engine::fitPixelSize(*font_, pic->data.label, pixelSize, 1, r.width * 0.94f, r.height);
         text(pic->data.label, pixelSize, r, engine::TextAlign::MiddleCenter, lc, false);
     }
 }
@@ -200,26 +198,26 @@ void UiRenderer::text(std::string_view utf8, float pixelSize, const engine::Scre
 void UiRenderer::queueWorld(engine::World& world) {
     auto& ui = world.system<engine::UiSystem>();
     ui.drawList(drawList_);
-    const engine::Vec2 screen(static_cast<float>(width_), static_cast<float>(height_));
+    const engine::Selectable* pressed = ui.pressedControl();
     for (engine::GameObject* o : drawList_) {
         engine::ScreenRect r = ui.screenRect(*o);
         if (auto* image = o->getComponent<engine::Image>(); image && image->enabled) {
+            engine::Color colour = image->color;
+            // A control held down under the pointer is drawn darker: the press shows.
+            if (pressed && o == &pressed->gameObject()) colour = {colour.r * kPressedShade, colour.g * kPressedShade, colour.b * kPressedShade, colour.a};
             float fill = std::clamp(image->fillAmount, 0.0f, 1.0f);
             if (fill >= 1.0f) {
-                rect(r, image->color, image->sprite.name);
+                rect(r, colour, image->sprite.name);
             } else if (fill > 0.0f) {
                 // Horizontal fill from the left: the picture is cut, not squeezed.
                 GLuint texture = white_;
                 if (!image->sprite.name.empty())
                     if (GLuint t = picture(image->sprite.name, r.width, r.height).texture) texture = t;
-                quad(texture, r.x, r.y, r.x + r.width * fill, r.y + r.height, 0, 0, fill, 1, image->color);
+                quad(texture, r.x, r.y, r.x + r.width * fill, r.y + r.height, 0, 0, fill, 1, colour);
             }
         }
-        if (auto* label = o->getComponent<engine::Text>(); label && label->enabled && !label->text.empty()) {
-            const engine::Canvas* canvas = rootCanvas(*o);
-            float scale = canvas ? canvas->scaleFactor(screen) : 1.0f;
-            text(label->text, static_cast<float>(label->fontSize) * scale, r, label->alignment, label->color);
-        }
+        if (auto* label = o->getComponent<engine::Text>(); label && label->enabled && !label->text.empty())
+            text(label->text, ui.labelPixelSize(*label, r), r, label->alignment, label->color);
     }
 }
 
