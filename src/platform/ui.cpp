@@ -67,8 +67,10 @@ float fitPixelSize(const TextMeasure& measure, std::string_view utf8, float pixe
     for (char c : utf8) lines += c == '\n';
     const float w = measure.textWidth(utf8, pixelSize);
     const float h = measure.lineHeight(pixelSize) * static_cast<float>(lines);
+    // A hair of room: a line that fills its rect exactly would wrap where the renderer wraps.
+    constexpr float kSlack = 0.99f;
     float k = 1;
-    if (w > width && w > 0) k = std::min(k, width / w);
+    if (w > width && w > 0) k = std::min(k, width * kSlack / w);
     if (h > height && h > 0) k = std::min(k, height / h);
     return std::max(std::min(minPixelSize, pixelSize), pixelSize * k);
 }

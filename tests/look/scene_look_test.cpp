@@ -298,7 +298,8 @@ TEST_P(SceneLook, ShowsItsUiAndCharactersWhereTheSceneWantsThem) {
         if (!label || !label->enabled || label->text.empty()) continue;
         const engine::ScreenRect r = ui.screenRect(*o);
         glyphs.clear();
-        font.layout(label->text, ui.labelPixelSize(*label, r), r, label->alignment, false, glyphs);
+        // Laid out as the renderer lays labels out: wrapping at the rect's width.
+        font.layout(label->text, ui.labelPixelSize(*label, r), r, label->alignment, true, glyphs);
         const float slack = 1.5f;  // a glyph's antialiased edge
         for (const sdl::GlyphQuad& g : glyphs)
             EXPECT_TRUE(g.x0 >= r.x - slack && g.x1 <= r.x + r.width + slack && g.y0 >= r.y - slack && g.y1 <= r.y + r.height + slack)
