@@ -7,6 +7,7 @@
 #include "hud/parry_cue.h"
 #include "platform/animation.h"
 #include "progress/save_player.h"
+#include "platform/describe.h"
 
 namespace {
 

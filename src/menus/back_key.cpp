@@ -1,6 +1,7 @@
 #include "menus/back_key.h"
 
 #include "platform/world.h"
+#include "platform/describe.h"
 
 void BackKey::update() {
     if (used_ || !world().input().keyPressed("escape")) return;

@@ -5,6 +5,7 @@
 #include "progress/item_object.h"
 #include "progress/save_player.h"
 #include "progress/shop_manager.h"
+#include "platform/describe.h"
 
 namespace {
 
