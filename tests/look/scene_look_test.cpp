@@ -195,6 +195,7 @@ protected:
         fs::create_directories(screenshotDir());
         shotPath = (screenshotDir() / (std::string(c.scene) + "-" + std::to_string(size.width) + "x" +
                                        std::to_string(size.height) + ".png")).string();
+        fs::remove(shotPath);  // an earlier run's picture must not stand in for this one's
         engine::BackendOptions options;
         options.windowWidth = size.width;
         options.windowHeight = size.height;

@@ -219,7 +219,9 @@ bool DesktopBackend::frame(engine::World& world) {
         audio_.setListener(camera->gameObject().position(), camera->gameObject().rotation());
 
     const float delta = nextDelta(world);
-    runSeconds_ += delta;
+    // The run's time: the backend's own frames, so that a paused world (whose clock stands still)
+    // can still be shot, and at least the world's unscaled time, for a world stepped by hand.
+    runSeconds_ = std::max(runSeconds_ + delta, static_cast<double>(world.time().unscaledTime) + delta);
     world.step(delta);
     audio_.update();
     const bool screenshotDue =
