@@ -123,8 +123,8 @@ void main() {
     vec3 lit = albedo * ndl * (1.0 - 0.55 * metal);
     if (metal > 0.01 && shadow > 0.0) {
         vec3 h = normalize(l + normalize(uEye - vWorld));
-        float spec = pow(max(dot(n, h), 0.0), mix(20.0, 90.0, metal)) * mix(0.04, 1.6, metal);
-        lit += mix(vec3(1.0), albedo * 1.6 + 0.15, metal) * spec;
+        float highlight = pow(max(dot(n, h), 0.0), mix(20.0, 90.0, metal)) * mix(0.04, 1.6, metal);
+        lit += mix(vec3(1.0), albedo * 1.6 + 0.15, metal) * highlight;
     }
     vec3 c = vSoft + lit * kKey * shadow;
     c = mix(toneMap(c) + vEmission, uFogColor, vFog);
