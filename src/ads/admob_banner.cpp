@@ -31,9 +31,9 @@ void AdMobBanner::onDestroy() {
 }
 
 void AdMobBanner::RequestBanner() {
-    const std::string adUnitId = DataAds::bannerAndroid();
+    const std::string adUnitId = DataAds::bannerAndroid(world());
     if (_bannerView) DestroyAd();
-    _bannerView = engine::adNetwork().createBannerView(adUnitId, engine::AdSize::smartBanner(), engine::AdPosition::Bottom);
+    _bannerView = engine::adNetwork(world()).createBannerView(adUnitId, engine::AdSize::smartBanner(), engine::AdPosition::Bottom);
     engine::AdRequest request;
     _bannerView->loadAd(request);
     ListenToAdEvents();

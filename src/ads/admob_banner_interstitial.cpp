@@ -34,12 +34,12 @@ void AdMobBannerInterstitial::onDestroy() {
 }
 
 void AdMobBannerInterstitial::RequestInterstitial() {
-    const std::string adUnitId = DataAds::intersticialAndroid();
+    const std::string adUnitId = DataAds::intersticialAndroid(world());
     if (_interstitialAd) DestroyAd();
     engine::log("Loading interstitial ad.");
     engine::AdRequest request;
     engine::Ref<AdMobBannerInterstitial> self(this);
-    engine::adNetwork().loadInterstitial(adUnitId, request,
+    engine::adNetwork(world()).loadInterstitial(adUnitId, request,
                                          [self](std::shared_ptr<engine::InterstitialAd> ad, const engine::AdError* error) {
                                              if (self) self->OnInterstitialLoaded(std::move(ad), error);
                                              else if (ad) ad->destroy();  // nobody left to own it

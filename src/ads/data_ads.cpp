@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 
@@ -20,8 +21,6 @@ struct Values {
     std::string banneriOS;
     std::string intersticialiOS;
 };
-
-std::optional<Values> g_values;
 
 std::string* slot(Values& v, const std::string& key) {
     if (key == "appIdAndroid") return &v.appIdAndroid;
@@ -68,10 +67,9 @@ std::optional<engine::Json> readFile(const std::filesystem::path& path) {
     return j;
 }
 
-const Values& values() {
-    if (g_values) return *g_values;
-    Values v;
-    engine::World& w = engine::world();
+std::unique_ptr<Values> read(engine::World& w) {
+    auto values = std::make_unique<Values>();
+    Values& v = *values;
     const std::string asset = w.assetPath("Resources", DataAds::SettingsAsset);
     try {
         apply(w.loadJsonAsset("Resources", DataAds::SettingsAsset), asset, v);
@@ -83,17 +81,18 @@ const Values& values() {
         const std::filesystem::path override = std::filesystem::path(savePath).parent_path() / DataAds::OverrideFileName;
         if (auto j = readFile(override)) apply(*j, override.string(), v);
     }
-    g_values = std::move(v);
-    return *g_values;
+    return values;
+}
+
+const Values& values(engine::World& world) {
+    return world.keep<Values>([&world] { return read(world); });
 }
 
 }  // namespace
 
-const std::string& DataAds::appIdAndroid() { return values().appIdAndroid; }
-const std::string& DataAds::bannerAndroid() { return values().bannerAndroid; }
-const std::string& DataAds::intersticialAndroid() { return values().intersticialAndroid; }
-const std::string& DataAds::appIdiOS() { return values().appIdiOS; }
-const std::string& DataAds::banneriOS() { return values().banneriOS; }
-const std::string& DataAds::intersticialiOS() { return values().intersticialiOS; }
-
-void DataAds::resetForTests() { g_values.reset(); }
+const std::string& DataAds::appIdAndroid(engine::World& world) { return values(world).appIdAndroid; }
+const std::string& DataAds::bannerAndroid(engine::World& world) { return values(world).bannerAndroid; }
+const std::string& DataAds::intersticialAndroid(engine::World& world) { return values(world).intersticialAndroid; }
+const std::string& DataAds::appIdiOS(engine::World& world) { return values(world).appIdiOS; }
+const std::string& DataAds::banneriOS(engine::World& world) { return values(world).banneriOS; }
+const std::string& DataAds::intersticialiOS(engine::World& world) { return values(world).intersticialiOS; }

@@ -427,12 +427,12 @@ struct Autoplay::Impl {
         battle = BattleRecord{};
         battle.manager = &gm;
         battle.startedAt = now();
-        battle.stage = SavePlayer::LoadCurrentSelectStage();
-        const int32_t index = SavePlayer::LoadSelectEnemy();
+        battle.stage = SavePlayer::LoadCurrentSelectStage(world);
+        const int32_t index = SavePlayer::LoadSelectEnemy(world);
         if (index >= 0 && static_cast<size_t>(index) < gm.enemyList.size() && gm.enemyList[static_cast<size_t>(index)])
             battle.enemy = gm.enemyList[static_cast<size_t>(index)]->name();
         // The reward the stage button promised; the saved one when the battle was not started here.
-        battle.reward = (!pendingStage.empty() && pendingStage == battle.stage) ? pendingReward : SavePlayer::LoadReward();
+        battle.reward = (!pendingStage.empty() && pendingStage == battle.stage) ? pendingReward : SavePlayer::LoadReward(world);
         battle.lastHp = ps.currentHp;
         battle.braked = p.isBrakeAction;
         logSeen = engine::Log::instance().cursor();
@@ -464,7 +464,7 @@ struct Autoplay::Impl {
         out << "[bot] battle " << battles << " stage=" << quoteText(battle.stage) << " enemy=" << quoteText(battle.enemy)
             << " result=" << result << " reward=" << battle.reward << " seconds=" << fixed2(now() - battle.startedAt)
             << " hits=" << battle.hits << " parries=" << battle.parries << " perfect=" << battle.perfect
-            << " money=" << SavePlayer::LoadMoney() << std::endl;
+            << " money=" << SavePlayer::LoadMoney(world) << std::endl;
     }
 
     // --- acting ---------------------------------------------------------------------------
@@ -862,7 +862,7 @@ const std::string& Autoplay::stuckMessage() const { return impl_->stuckWhy; }
 void Autoplay::finish(const char* reason) {
     Impl& i = *impl_;
     i.out << "[bot] end reason=" << reason << " battles=" << i.battles << " wins=" << i.wins << " losses=" << i.losses
-          << " seconds=" << fixed2(i.now()) << " money=" << SavePlayer::LoadMoney() << std::endl;
+          << " seconds=" << fixed2(i.now()) << " money=" << SavePlayer::LoadMoney(i.world) << std::endl;
 }
 
 int runAutoplay(engine::World& world, engine::Backend& backend, const AutoplaySettings& settings, int64_t maxFrames,

@@ -84,8 +84,8 @@ engine::Routine GameManager::InitUnit() {
 }
 
 void GameManager::spawnFighters() {
-    int playerIndex = checkedIndex(SavePlayer::LoadSelectPlayer(), playerList, "playerList", "IndexPlayer");
-    int enemyIndex = checkedIndex(SavePlayer::LoadSelectEnemy(), enemyList, "enemyList", "IndexEnemy");
+    int playerIndex = checkedIndex(SavePlayer::LoadSelectPlayer(world()), playerList, "playerList", "IndexPlayer");
+    int enemyIndex = checkedIndex(SavePlayer::LoadSelectEnemy(world()), enemyList, "enemyList", "IndexEnemy");
 
     // The first enemy stands a little higher on its placement.
     if (enemyIndex == 0) {
@@ -117,11 +117,11 @@ void GameManager::decide(bool playerWon) {
     // The pass flag and the reward land together, so a crash between them cannot pass the stage
     // without paying it; everything they depend on is read inside the same transaction.
     world().store().transaction([&] {
-        const std::string stage = SavePlayer::LoadCurrentSelectStage();
-        SavePlayer::SaveStagePass(stage, playerWon ? 1 : 0);
+        const std::string stage = SavePlayer::LoadCurrentSelectStage(world());
+        SavePlayer::SaveStagePass(world(), stage, playerWon ? 1 : 0);
         if (playerWon) {
             engine::log("current stage" + stage);
-            SavePlayer::SaveMoney(SavePlayer::MoneyAfterReward(SavePlayer::LoadMoney(), SavePlayer::LoadReward()));
+            SavePlayer::SaveMoney(world(), SavePlayer::MoneyAfterReward(SavePlayer::LoadMoney(world()), SavePlayer::LoadReward(world())));
         }
     });
     if (MatchFade::active)

@@ -2,30 +2,32 @@
 
 #include <algorithm>
 
-#include "platform/world.h"
+#include "platform/settings_store.h"
 
 namespace GameSettings {
 
 namespace {
 
-int read(const char* key, int defaultValue, int low, int high) {
-    return std::clamp(engine::world().store().getInt(key, defaultValue), low, high);
+int read(engine::SettingsStore& store, const char* key, int defaultValue, int low, int high) {
+    return std::clamp(store.getInt(key, defaultValue), low, high);
 }
 
-void write(const char* key, int value, int low, int high) { engine::world().store().setInt(key, std::clamp(value, low, high)); }
+void write(engine::SettingsStore& store, const char* key, int value, int low, int high) {
+    store.setInt(key, std::clamp(value, low, high));
+}
 
 }  // namespace
 
-int SoundVolume() { return read(kSoundVolume, 100, 0, 100); }
-int MusicVolume() { return read(kMusicVolume, 100, 0, 100); }
-bool ParryCue() { return read(kParryCue, 1, 0, 1) != 0; }
-bool Vibration() { return read(kVibration, 1, 0, 1) != 0; }
-bool TutorialDone() { return read(kTutorialDone, 0, 0, 1) != 0; }
+int SoundVolume(engine::SettingsStore& store) { return read(store, kSoundVolume, 100, 0, 100); }
+int MusicVolume(engine::SettingsStore& store) { return read(store, kMusicVolume, 100, 0, 100); }
+bool ParryCue(engine::SettingsStore& store) { return read(store, kParryCue, 1, 0, 1) != 0; }
+bool Vibration(engine::SettingsStore& store) { return read(store, kVibration, 1, 0, 1) != 0; }
+bool TutorialDone(engine::SettingsStore& store) { return read(store, kTutorialDone, 0, 0, 1) != 0; }
 
-void SaveSoundVolume(int volume) { write(kSoundVolume, volume, 0, 100); }
-void SaveMusicVolume(int volume) { write(kMusicVolume, volume, 0, 100); }
-void SaveParryCue(bool on) { write(kParryCue, on ? 1 : 0, 0, 1); }
-void SaveVibration(bool on) { write(kVibration, on ? 1 : 0, 0, 1); }
-void SaveTutorialDone(bool done) { write(kTutorialDone, done ? 1 : 0, 0, 1); }
+void SaveSoundVolume(engine::SettingsStore& store, int volume) { write(store, kSoundVolume, volume, 0, 100); }
+void SaveMusicVolume(engine::SettingsStore& store, int volume) { write(store, kMusicVolume, volume, 0, 100); }
+void SaveParryCue(engine::SettingsStore& store, bool on) { write(store, kParryCue, on ? 1 : 0, 0, 1); }
+void SaveVibration(engine::SettingsStore& store, bool on) { write(store, kVibration, on ? 1 : 0, 0, 1); }
+void SaveTutorialDone(engine::SettingsStore& store, bool done) { write(store, kTutorialDone, done ? 1 : 0, 0, 1); }
 
 }  // namespace GameSettings

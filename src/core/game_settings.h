@@ -1,7 +1,12 @@
 #pragma once
 // The player's settings in the saved settings store, under keys of their own ("Settings." and a
 // name, so they cannot meet the save module's keys or a stage's name). Read afresh where used;
-// a stored value out of its range reads as the nearest value in range.
+// a stored value out of its range reads as the nearest value in range. Each function acts on the
+// store it is given: the store of the caller's world (world().store()).
+namespace engine {
+class SettingsStore;
+}
+
 namespace GameSettings {
 
 inline constexpr const char* kSoundVolume = "Settings.SoundVolume";  // 0..100, default 100
@@ -11,18 +16,18 @@ inline constexpr const char* kVibration = "Settings.Vibration";      // 0/1, def
 inline constexpr const char* kTutorialDone = "Settings.TutorialDone";  // 0/1, default 0
 
 /// Sound effects volume, 0..100.
-int SoundVolume();
+int SoundVolume(engine::SettingsStore& store);
 /// Music volume, 0..100.
-int MusicVolume();
-bool ParryCue();
-bool Vibration();
-bool TutorialDone();
+int MusicVolume(engine::SettingsStore& store);
+bool ParryCue(engine::SettingsStore& store);
+bool Vibration(engine::SettingsStore& store);
+bool TutorialDone(engine::SettingsStore& store);
 
 /// Each writes its key (clamped to its range) and is durable when it returns.
-void SaveSoundVolume(int volume);
-void SaveMusicVolume(int volume);
-void SaveParryCue(bool on);
-void SaveVibration(bool on);
-void SaveTutorialDone(bool done);
+void SaveSoundVolume(engine::SettingsStore& store, int volume);
+void SaveMusicVolume(engine::SettingsStore& store, int volume);
+void SaveParryCue(engine::SettingsStore& store, bool on);
+void SaveVibration(engine::SettingsStore& store, bool on);
+void SaveTutorialDone(engine::SettingsStore& store, bool done);
 
 }  // namespace GameSettings

@@ -24,7 +24,7 @@ void ResultReward::update() {
     const EnemyController* e = gm->enemy.get();
     const Status* ps = p && p->equipment ? p->equipment->status.get() : nullptr;
     if (!ps || !e || !e->stat || ps->currentHp < 1 || e->stat->currentHp > 0) return;  // no win
-    shown = SavePlayer::LoadReward();  // what the win added to the money
+    shown = SavePlayer::LoadReward(world());  // what the win added to the money
     if (engine::Text* l = label.get()) l->text = prefix + std::to_string(shown);
     if (engine::GameObject* strip = panel.get()) strip->setActive(true);
 }

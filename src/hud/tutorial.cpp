@@ -28,7 +28,7 @@ bool inState(const engine::GameObject& fighter, std::initializer_list<const char
 }  // namespace
 
 void BattleTutorial::start() {
-    running_ = !GameSettings::TutorialDone() && SavePlayer::LoadCurrentSelectStage() == stageName;
+    running_ = !GameSettings::TutorialDone(world().store()) && SavePlayer::LoadCurrentSelectStage(world()) == stageName;
     hide();
     if (running_) show(Step::Slash, "Swipe to slash");
 }
@@ -61,7 +61,7 @@ void BattleTutorial::hide() {
 void BattleTutorial::finish() {
     running_ = false;
     hide();
-    GameSettings::SaveTutorialDone(true);
+    GameSettings::SaveTutorialDone(world().store(), true);
 }
 
 void BattleTutorial::ButtonSkip() {

@@ -9,7 +9,7 @@ void MainmenuManager::start() { LoadDataDisplay(); }
 
 void MainmenuManager::LoadDataDisplay() {
     playerEquipment->LoadEquipment();
-    textMoney->text = "$" + std::to_string(SavePlayer::LoadMoney());
+    textMoney->text = "$" + std::to_string(SavePlayer::LoadMoney(world()));
     const Status& status = *playerEquipment->status;
     textHP->text = "HP : " + std::to_string(status.hp);
     textAtk->text = "Attack : " + std::to_string(status.attack);

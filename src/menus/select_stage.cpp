@@ -33,7 +33,7 @@ void SelectStage::LoadDataStageAndCheckPass() {
         // A stage's lock follows its predecessor's flag, loaded one step earlier in this walk.
         const bool locked = i > 0 && !stage[i - 1].pass;
         stage[i].lockObject->setActive(locked);
-        stage[i].pass = SavePlayer::LoadStagePass(stage[i].stageName) != 0;
+        stage[i].pass = SavePlayer::LoadStagePass(world(), stage[i].stageName) != 0;
     }
 }
 
@@ -41,7 +41,7 @@ void SelectStage::LoadScene(const std::string& sceneName, const std::string& sta
     // The whole table: entries of the same name each store their reward and start their own fade.
     for (const StageStat& s : stage) {
         if (s.stageName != stageName) continue;
-        SavePlayer::SaveReward(s.moneyReward);
+        SavePlayer::SaveReward(world(), s.moneyReward);
         if (!s.lockObject->activeSelf()) startRoutine(FadeToBlack(sceneName, stageName));
         else world().system<engine::AudioSystem>().playInterface("Locked");
     }
@@ -55,7 +55,7 @@ engine::Routine SelectStage::FadeToBlack(std::string sceneName, std::string stag
         blackScreen->color.a += speedFade * world().time().deltaTime;
         co_await engine::nextFrame();
     }
-    if (!stageName.empty()) SavePlayer::SaveCurrentSelectStage(stageName);
+    if (!stageName.empty()) SavePlayer::SaveCurrentSelectStage(world(), stageName);
     world().loadScene(sceneName);
 }
 
@@ -69,7 +69,7 @@ void SelectStage::describe(engine::TypeBuilder<SelectStage>& t) {
 SD_REGISTER_COMPONENT(SelectStage);
 
 void SelectStageObject::LoadScene() {
-    SavePlayer::SaveSelectEnemy(indexEnemy);
+    SavePlayer::SaveSelectEnemy(world(), indexEnemy);
     if (!SelectStage::instance) {
         engine::logError("SelectStageObject: no stage selection is open for \"" + gameObject().path() + "\"");
         return;

@@ -6,12 +6,12 @@
 #include "platform/describe.h"
 
 void SettingsScreen::showSaved() {
-    if (soundVolume) soundVolume->set(static_cast<float>(GameSettings::SoundVolume()));
-    if (musicVolume) musicVolume->set(static_cast<float>(GameSettings::MusicVolume()));
-    if (parryCue) parryCue->set(GameSettings::ParryCue());
-    if (vibration) vibration->set(GameSettings::Vibration());
+    if (soundVolume) soundVolume->set(static_cast<float>(GameSettings::SoundVolume(world().store())));
+    if (musicVolume) musicVolume->set(static_cast<float>(GameSettings::MusicVolume(world().store())));
+    if (parryCue) parryCue->set(GameSettings::ParryCue(world().store()));
+    if (vibration) vibration->set(GameSettings::Vibration(world().store()));
     if (tutorialState)
-        tutorialState->text = GameSettings::TutorialDone() ? "Tutorial: done" : "Tutorial: shows in stage 1";
+        tutorialState->text = GameSettings::TutorialDone(world().store()) ? "Tutorial: done" : "Tutorial: shows in stage 1";
 }
 
 void SettingsScreen::ButtonOpen() {
@@ -23,13 +23,13 @@ void SettingsScreen::ButtonClose() {
     if (panel) panel->setActive(false);
 }
 
-void SettingsScreen::SetSoundVolume(float volume) { GameSettings::SaveSoundVolume(static_cast<int>(std::lround(volume))); }
-void SettingsScreen::SetMusicVolume(float volume) { GameSettings::SaveMusicVolume(static_cast<int>(std::lround(volume))); }
-void SettingsScreen::SetParryCue(float on) { GameSettings::SaveParryCue(on != 0); }
-void SettingsScreen::SetVibration(float on) { GameSettings::SaveVibration(on != 0); }
+void SettingsScreen::SetSoundVolume(float volume) { GameSettings::SaveSoundVolume(world().store(), static_cast<int>(std::lround(volume))); }
+void SettingsScreen::SetMusicVolume(float volume) { GameSettings::SaveMusicVolume(world().store(), static_cast<int>(std::lround(volume))); }
+void SettingsScreen::SetParryCue(float on) { GameSettings::SaveParryCue(world().store(), on != 0); }
+void SettingsScreen::SetVibration(float on) { GameSettings::SaveVibration(world().store(), on != 0); }
 
 void SettingsScreen::ButtonResetTutorial() {
-    GameSettings::SaveTutorialDone(false);
+    GameSettings::SaveTutorialDone(world().store(), false);
     showSaved();
 }
 

@@ -50,6 +50,6 @@ void AdSystem::phase(Phase p) {
     running_.clear();
 }
 
-AdNetwork& adNetwork() { return world().system<AdSystem>().network(); }
+AdNetwork& adNetwork(World& world) { return world.system<AdSystem>().network(); }
 
 }  // namespace engine

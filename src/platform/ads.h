@@ -141,7 +141,7 @@ private:
     std::vector<std::function<void()>> running_;
 };
 
-/// Shorthand for the current world's ad network.
-AdNetwork& adNetwork();
+/// Shorthand for `world`'s ad network.
+AdNetwork& adNetwork(World& world);
 
 }  // namespace engine

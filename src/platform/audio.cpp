@@ -23,9 +23,9 @@ void FieldCodec<AudioClip>::read(const Json& j, AudioClip& out, LoadContext& ctx
         if (!ctx.assetExists("audio", name)) ctx.fail("no sound clip \"" + name + "\" under audio/");
         // Reading the clip's length now also checks the recipe or wave file, so bad sound data
         // fails the load instead of the first play.
-        if (World::hasCurrent()) {
+        if (World* world = ctx.world()) {
             try {
-                World::current().system<AudioSystem>().clipLength(name);
+                world->system<AudioSystem>().clipLength(name);
             } catch (const LoadError& e) {
                 ctx.fail(e.what());
             }

@@ -76,6 +76,8 @@ public:
     virtual TemplateRef loadTemplate(std::string_view name) = 0;
     /// True when assets/<folder>/<name>.* exists.
     virtual bool assetExists(std::string_view folder, std::string_view name) = 0;
+    /// The world the objects are built into; nullptr for data read outside any world (pictures).
+    virtual World* world() { return nullptr; }
     /// Scene name references are collected for the content check.
     virtual void noteSceneName(std::string_view) {}
 

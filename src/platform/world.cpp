@@ -15,7 +15,6 @@
 namespace engine {
 
 namespace {
-World* g_current = nullptr;
 constexpr double kTimeEpsilon = 1e-6;
 
 bool safeAssetName(std::string_view name) {
@@ -52,8 +51,6 @@ World::World(WorldConfig config)
     if (!store_) store_ = SettingsStore::inMemory();
     if (!application_) application_ = std::make_unique<Application>();
     setFps(config.fps);
-    previousCurrent_ = g_current;
-    g_current = this;
     slots_.reserve(256);
     // Room for what a busy scene keeps pending, so steady frames do not grow these lists.
     delayedDestroys_.reserve(64);
@@ -67,22 +64,13 @@ World::World(WorldConfig config)
 }
 
 World::~World() {
-    g_current = this;  // components' onDestroy may reach the world
     for (auto* r : std::vector<GameObject*>(roots_))
         if (!r->destroyed_) destroyNow(*r);
     destroyParked();
     flushDestroyed();
     scheduler_.reset();
     systems_.clear();
-    g_current = previousCurrent_;
 }
-
-World& World::current() {
-    if (!g_current) throw std::logic_error("no World is running");
-    return *g_current;
-}
-
-bool World::hasCurrent() { return g_current != nullptr; }
 
 size_t World::routineCount() const { return scheduler_->size(); }
 
@@ -93,7 +81,6 @@ void World::setFps(int fps) { fixedDelta_ = 1.0f / static_cast<float>(std::max(1
 void World::step() { step(fixedDelta_); }
 
 void World::step(float realDelta) {
-    g_current = this;
     if (frameObserver_) frameObserver_->frameBegins(*this);
     // Until the frame's scene load (loadPendingScene), a scene load only waits for the frame's end.
     const RaisedFlag frameRunning(frameRunning_);
@@ -509,6 +496,8 @@ public:
         }
     }
 
+    World* world() override { return &world_; }
+
     bool assetExists(std::string_view folder, std::string_view name) override {
         if (!safeAssetName(name)) return false;
         for (const char* ext : {".json", ".png", ".wav"})
@@ -821,6 +810,7 @@ public:
         return (path.empty() || path == ".") ? &root_ : root_.findChild(path);
     }
     TemplateRef loadTemplate(std::string_view name) override { return world_.loadTemplate(name); }
+    World* world() override { return &world_; }
     bool assetExists(std::string_view folder, std::string_view name) override {
         for (const char* ext : {".json", ".png", ".wav"})
             if (std::filesystem::exists(world_.assetPath(folder, name, ext))) return true;

@@ -128,10 +128,6 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    /// The world whose frame is running (the last one constructed that is still alive).
-    static World& current();
-    static bool hasCurrent();
-
     // --- frame ---------------------------------------------------------------------------
     /// One frame with the fixed step (1 / fps seconds, times the time scale).
     void step();
@@ -353,7 +349,6 @@ private:
     std::vector<Component*> startWaiting_;  // components of hidden objects, in the order they were met
     bool wakeWaiters_ = false;              // an object with a waiting component was shown
     bool heldByPause_ = false;              // a waiting component was shown but outside the pause layer
-    World* previousCurrent_ = nullptr;
     uint64_t hierarchyVersion_ = 0;
     std::vector<std::string> reportedSpawnErrors_;
 
@@ -384,9 +379,6 @@ private:
     };
     std::unordered_map<const Template*, Pool> pools_;
 };
-
-/// The running world; shorthand for World::current().
-inline World& world() { return World::current(); }
 
 template <class T>
 void World::findAll(std::vector<T*>& out, bool includeInactive) const {

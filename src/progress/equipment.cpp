@@ -57,12 +57,12 @@ SD_REGISTER_COMPONENT(Equipment);
 void Equipment::LoadEquipment() {
     status = getComponent<Status>();
 
-    itemID_Head = SavePlayer::LoadItemID_Head();
-    itemID_Upper_Body = SavePlayer::LoadItemID_UpperBody();
-    itemID_Lower_Body = SavePlayer::LoadItemID_LowerBody();
-    itemID_One_Hand = SavePlayer::LoadItemID_OneHand();
-    itemID_Two_Hand = SavePlayer::LoadItemID_TwoHand();
-    itemID_Sheild = SavePlayer::LoadItem_Sheild();
+    itemID_Head = SavePlayer::LoadItemID_Head(world());
+    itemID_Upper_Body = SavePlayer::LoadItemID_UpperBody(world());
+    itemID_Lower_Body = SavePlayer::LoadItemID_LowerBody(world());
+    itemID_One_Hand = SavePlayer::LoadItemID_OneHand(world());
+    itemID_Two_Hand = SavePlayer::LoadItemID_TwoHand(world());
+    itemID_Sheild = SavePlayer::LoadItem_Sheild(world());
 
     DisableEquipment(equipmentHeadList);
     DisableEquipment(equipmentUpperBodyList);
@@ -99,9 +99,9 @@ void Equipment::ActiveEquipment(const std::vector<EquipmentObject>& equipmentLis
 
 void Equipment::GetStatus() {
     using Item = EquipmentData::EquipmentList;
-    const Item items[] = {EquipmentData::GetItemWithID(itemID_Head),      EquipmentData::GetItemWithID(itemID_Upper_Body),
-                          EquipmentData::GetItemWithID(itemID_Lower_Body), EquipmentData::GetItemWithID(itemID_Sheild),
-                          EquipmentData::GetItemWithID(itemID_One_Hand),   EquipmentData::GetItemWithID(itemID_Two_Hand)};
+    const Item items[] = {EquipmentData::GetItemWithID(world(), itemID_Head),      EquipmentData::GetItemWithID(world(), itemID_Upper_Body),
+                          EquipmentData::GetItemWithID(world(), itemID_Lower_Body), EquipmentData::GetItemWithID(world(), itemID_Sheild),
+                          EquipmentData::GetItemWithID(world(), itemID_One_Hand),   EquipmentData::GetItemWithID(world(), itemID_Two_Hand)};
     const Item& oneHand = items[4];
     engine::log("Weapon Attack : " + std::to_string(oneHand.attack) + "|| Name : " + oneHand.itemName);
 

@@ -8,11 +8,6 @@
 #include "platform/world.h"
 #include "progress/save_player.h"
 
-
-namespace {
-// The asset could not be read: that was reported once, and every lookup fails for that reason.
-}  // namespace
-
 namespace {
 
 const char* const kArrayFields[] = {"itemID", "itemName", "hp", "attack", "defense", "block", "typeEquipment", "price"};
@@ -70,9 +65,8 @@ TypeEquiptment readType(const engine::Json& v, const std::string& file, const st
 
 // --- lookups ---------------------------------------------------------------------------------------
 
-EquipmentData& EquipmentData::Instance() {
-    engine::World& w = engine::world();
-    return w.keep<EquipmentData>([&w] { return load(w); });
+EquipmentData& EquipmentData::Instance(engine::World& world) {
+    return world.keep<EquipmentData>([&world] { return load(world); });
 }
 
 std::unique_ptr<EquipmentData> EquipmentData::load(engine::World& w) {
@@ -90,10 +84,6 @@ std::unique_ptr<EquipmentData> EquipmentData::load(engine::World& w) {
     }
 }
 
-void EquipmentData::resetForTests() {
-    if (engine::World::hasCurrent()) engine::world().forget<EquipmentData>();
-}
-
 EquipmentData::EquipmentList EquipmentData::recordAt(size_t i) const {
     EquipmentList r;
     r.itemID = itemID.at(i);
@@ -107,9 +97,9 @@ EquipmentData::EquipmentList EquipmentData::recordAt(size_t i) const {
     return r;
 }
 
-EquipmentData::EquipmentList EquipmentData::GetItemWithID(const std::string& itemID) {
+EquipmentData::EquipmentList EquipmentData::GetItemWithID(engine::World& world, const std::string& itemID) {
     if (itemID.empty()) return {};
-    const EquipmentData& data = Instance();
+    const EquipmentData& data = Instance(world);
     for (size_t i = 0; i < data.itemID.size(); ++i)
         if (data.itemID[i] == itemID) return data.recordAt(i);
     if (!data.unreadable_) engine::logError("Item catalogue has no item with id \"" + itemID + "\"");

@@ -1,7 +1,8 @@
 #pragma once
-// The item catalogue: every item the player can own, buy or equip, loaded once per run from the
-// data asset "EquipmentDataSetting" (assets/Resources/EquipmentDataSetting.json) and then only
-// read. The rest of the game refers to items by id and asks GetItemWithID for their records.
+// The item catalogue: every item the player can own, buy or equip, loaded by each world from its
+// data asset "EquipmentDataSetting" (assets/Resources/EquipmentDataSetting.json) on first use and
+// then only read; the world keeps it for its lifetime. The rest of the game refers to items by id
+// and asks GetItemWithID of its world for their records.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,10 +42,15 @@ public:
         friend bool operator==(const EquipmentList&, const EquipmentList&) = default;
     };
 
-    /// The record of `itemID` in the catalogue in use; the empty id gives the empty record without
+    /// The record of `itemID` in `world`'s catalogue; the empty id gives the empty record without
     /// consulting the catalogue. An id the catalogue lacks logs an error naming it and gives the
     /// empty record. With repeated ids the lowest position wins.
-    static EquipmentList GetItemWithID(const std::string& itemID);
+    static EquipmentList GetItemWithID(engine::World& world, const std::string& itemID);
+    /// `world`'s catalogue, which the world keeps from the first use on; an asset that cannot be
+    /// loaded logs an error naming the file and leaves that world an empty one. A world forgets
+    /// it with world.forget<EquipmentData>() (a test that rewrote the asset), and loads it again
+    /// on the next use.
+    static EquipmentData& Instance(engine::World& world);
 
     /// Records of every item of one type, in catalogue order, with `index` set.
     std::vector<EquipmentList> GetEquipmentListWithType(TypeEquiptment _typequipment) const;
@@ -89,18 +95,11 @@ public:
     /// items (present, of their slot's type) included; for the content check.
     static std::vector<std::string> checkAsset(const engine::World& world);
 
-    /// For tests only: the running world forgets its catalogue, so that the next lookup loads the
-    /// asset again (after a test rewrote it). The game never calls it.
-    static void resetForTests();
-
 private:
     template <class T> static void assignArray(std::vector<T>& held, const std::vector<T>& value) {
         if (&held != &value) held = value;
     }
     EquipmentList recordAt(size_t i) const;
-    /// The running world's catalogue, which the world keeps from the first lookup on; an asset
-    /// that cannot be loaded logs an error naming the file and leaves that world an empty one.
-    static EquipmentData& Instance();
     static std::unique_ptr<EquipmentData> load(engine::World& world);
 
     bool unreadable_ = false;  // the asset could not be loaded: this is the empty stand-in

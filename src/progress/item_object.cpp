@@ -16,7 +16,7 @@ void ItemObject::SelectItem() {
 
     Equipment& preview = *shop->equipmentCharacter;
     std::vector<Equipment::EquipmentObject>* pieces = nullptr;
-    switch (EquipmentData::GetItemWithID(itemID).typeEquipment) {
+    switch (EquipmentData::GetItemWithID(world(), itemID).typeEquipment) {
         case TypeEquiptment::OneHandWeapon: pieces = &preview.equipmentOneHandList; break;
         case TypeEquiptment::TwoHandWeapon: pieces = &preview.equipmentTwoHandList; break;
         case TypeEquiptment::Shield: pieces = &preview.equipmentSheildList; break;

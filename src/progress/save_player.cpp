@@ -8,7 +8,7 @@
 
 namespace {
 
-engine::SettingsStore& store() { return engine::world().store(); }
+engine::SettingsStore& store(engine::World& world) { return world.store(); }
 
 }  // namespace
 
@@ -36,10 +36,10 @@ const char* SavePlayer::slotKey(TypeEquiptment type) {
 
 // --- money -------------------------------------------------------------------------------------------
 
-int32_t SavePlayer::LoadMoney() { return store().getInt(KeyMoney, 0); }
-void SavePlayer::SaveMoney(int32_t money) { store().setInt(KeyMoney, money); }
-int32_t SavePlayer::LoadReward() { return store().getInt(KeyReward, 0); }
-void SavePlayer::SaveReward(int32_t money) { store().setInt(KeyReward, money); }
+int32_t SavePlayer::LoadMoney(engine::World& world) { return store(world).getInt(KeyMoney, 0); }
+void SavePlayer::SaveMoney(engine::World& world, int32_t money) { store(world).setInt(KeyMoney, money); }
+int32_t SavePlayer::LoadReward(engine::World& world) { return store(world).getInt(KeyReward, 0); }
+void SavePlayer::SaveReward(engine::World& world, int32_t money) { store(world).setInt(KeyReward, money); }
 
 int32_t SavePlayer::MoneyAfterReward(int32_t money, int32_t reward) {
     if (reward < 0) {
@@ -56,20 +56,20 @@ int32_t SavePlayer::MoneyAfterReward(int32_t money, int32_t reward) {
 
 // --- inventory and equipping ---------------------------------------------------------------------------
 
-std::string SavePlayer::LoadItemInventory() { return store().getText(KeyInventory, ""); }
+std::string SavePlayer::LoadItemInventory(engine::World& world) { return store(world).getText(KeyInventory, ""); }
 
-void SavePlayer::SaveItemInventory(const std::string& itemID) {
+void SavePlayer::SaveItemInventory(engine::World& world, const std::string& itemID) {
     // Read and written in one transaction (a savepoint inside a purchase's).
-    store().transaction([&] {
-        std::string inventory = LoadItemInventory();
+    store(world).transaction([&] {
+        std::string inventory = LoadItemInventory(world);
         if (inventory.empty()) inventory = itemID;
         else inventory += InventorySeparator + itemID;
-        store().setText(KeyInventory, inventory);
+        store(world).setText(KeyInventory, inventory);
     });
 }
 
-bool SavePlayer::CheckExistItem(const std::string& itemID) {
-    const std::string inventory = LoadItemInventory();
+bool SavePlayer::CheckExistItem(engine::World& world, const std::string& itemID) {
+    const std::string inventory = LoadItemInventory(world);
     std::string_view rest = inventory;
     // Every piece between commas counts, empty ones too: "" is one empty piece.
     while (true) {
@@ -80,73 +80,73 @@ bool SavePlayer::CheckExistItem(const std::string& itemID) {
     }
 }
 
-void SavePlayer::SaveSelectItem(const std::string& itemID) {
-    const EquipmentData::EquipmentList item = EquipmentData::GetItemWithID(itemID);
+void SavePlayer::SaveSelectItem(engine::World& world, const std::string& itemID) {
+    const EquipmentData::EquipmentList item = EquipmentData::GetItemWithID(world, itemID);
     engine::log("SaveSelectItem : " + itemID);
     // An id the catalogue lacks came back as the empty record (the lookup logged the error): its
     // OneHandWeapon type is no slot of the item's, so nothing is equipped.
     if (!itemID.empty() && item.itemID.empty()) return;
-    if (const char* key = slotKey(item.typeEquipment)) store().setText(key, itemID);
+    if (const char* key = slotKey(item.typeEquipment)) store(world).setText(key, itemID);
 }
 
-bool SavePlayer::CheckUseItem(const std::string& itemID) {
-    const EquipmentData::EquipmentList item = EquipmentData::GetItemWithID(itemID);
+bool SavePlayer::CheckUseItem(engine::World& world, const std::string& itemID) {
+    const EquipmentData::EquipmentList item = EquipmentData::GetItemWithID(world, itemID);
     switch (item.typeEquipment) {
-        case TypeEquiptment::OneHandWeapon: return LoadItemID_OneHand() == itemID;
-        case TypeEquiptment::TwoHandWeapon: return LoadItemID_TwoHand() == itemID;
-        case TypeEquiptment::Shield: return LoadItem_Sheild() == itemID;
-        case TypeEquiptment::TopArmor: return LoadItemID_UpperBody() == itemID;
-        case TypeEquiptment::LowArmor: return LoadItemID_LowerBody() == itemID;
-        case TypeEquiptment::Helm: return LoadItemID_Head() == itemID;
+        case TypeEquiptment::OneHandWeapon: return LoadItemID_OneHand(world) == itemID;
+        case TypeEquiptment::TwoHandWeapon: return LoadItemID_TwoHand(world) == itemID;
+        case TypeEquiptment::Shield: return LoadItem_Sheild(world) == itemID;
+        case TypeEquiptment::TopArmor: return LoadItemID_UpperBody(world) == itemID;
+        case TypeEquiptment::LowArmor: return LoadItemID_LowerBody(world) == itemID;
+        case TypeEquiptment::Helm: return LoadItemID_Head(world) == itemID;
     }
     return false;
 }
 
-void SavePlayer::SaveBuyItem(const std::string& itemID, int32_t price) {
+void SavePlayer::SaveBuyItem(engine::World& world, const std::string& itemID, int32_t price) {
     if (price < 0) {
         engine::logError("SaveBuyItem : the price of \"" + itemID + "\" is " + std::to_string(price) + ", below 0; not bought");
         return;
     }
     // The money is read inside the transaction, which holds the store's write lock: money,
     // inventory and the equipped slot land together or not at all, from the money as it is then.
-    store().transaction([&] {
-        const int32_t money = LoadMoney();
+    store(world).transaction([&] {
+        const int32_t money = LoadMoney(world);
         if (money < price) return;
-        SaveMoney(money - price);  // no overflow: 0 <= price <= money
-        SaveItemInventory(itemID);
-        SaveSelectItem(itemID);
+        SaveMoney(world, money - price);  // no overflow: 0 <= price <= money
+        SaveItemInventory(world, itemID);
+        SaveSelectItem(world, itemID);
     });
 }
 
 // --- slots -----------------------------------------------------------------------------------------
 
-std::string SavePlayer::LoadItemID_Head() { return store().getText(KeyItemHead, DefaultHead); }
-std::string SavePlayer::LoadItemID_UpperBody() { return store().getText(KeyItemUpperBody, DefaultUpperBody); }
-std::string SavePlayer::LoadItemID_LowerBody() { return store().getText(KeyItemLowerBody, DefaultLowerBody); }
-std::string SavePlayer::LoadItemID_OneHand() { return store().getText(KeyItemOneHand, DefaultOneHand); }
-std::string SavePlayer::LoadItemID_TwoHand() { return store().getText(KeyItemTwoHand, ""); }
-std::string SavePlayer::LoadItem_Sheild() { return store().getText(KeyItemSheild, ""); }
+std::string SavePlayer::LoadItemID_Head(engine::World& world) { return store(world).getText(KeyItemHead, DefaultHead); }
+std::string SavePlayer::LoadItemID_UpperBody(engine::World& world) { return store(world).getText(KeyItemUpperBody, DefaultUpperBody); }
+std::string SavePlayer::LoadItemID_LowerBody(engine::World& world) { return store(world).getText(KeyItemLowerBody, DefaultLowerBody); }
+std::string SavePlayer::LoadItemID_OneHand(engine::World& world) { return store(world).getText(KeyItemOneHand, DefaultOneHand); }
+std::string SavePlayer::LoadItemID_TwoHand(engine::World& world) { return store(world).getText(KeyItemTwoHand, ""); }
+std::string SavePlayer::LoadItem_Sheild(engine::World& world) { return store(world).getText(KeyItemSheild, ""); }
 
-void SavePlayer::SaveItemID_Head(const std::string& itemID) { store().setText(KeyItemHead, itemID); }
-void SavePlayer::SaveItemID_UpperBody(const std::string& itemID) { store().setText(KeyItemUpperBody, itemID); }
-void SavePlayer::SaveItemID_LowerBody(const std::string& itemID) { store().setText(KeyItemLowerBody, itemID); }
-void SavePlayer::SaveItemID_OneHand(const std::string& itemID) { store().setText(KeyItemOneHand, itemID); }
-void SavePlayer::SaveItemID_TwoHand(const std::string& itemID) { store().setText(KeyItemTwoHand, itemID); }
-void SavePlayer::SaveItemID_Sheild(const std::string& itemID) { store().setText(KeyItemSheild, itemID); }
+void SavePlayer::SaveItemID_Head(engine::World& world, const std::string& itemID) { store(world).setText(KeyItemHead, itemID); }
+void SavePlayer::SaveItemID_UpperBody(engine::World& world, const std::string& itemID) { store(world).setText(KeyItemUpperBody, itemID); }
+void SavePlayer::SaveItemID_LowerBody(engine::World& world, const std::string& itemID) { store(world).setText(KeyItemLowerBody, itemID); }
+void SavePlayer::SaveItemID_OneHand(engine::World& world, const std::string& itemID) { store(world).setText(KeyItemOneHand, itemID); }
+void SavePlayer::SaveItemID_TwoHand(engine::World& world, const std::string& itemID) { store(world).setText(KeyItemTwoHand, itemID); }
+void SavePlayer::SaveItemID_Sheild(engine::World& world, const std::string& itemID) { store(world).setText(KeyItemSheild, itemID); }
 
 // --- fighters and stages ---------------------------------------------------------------------------
 
-int32_t SavePlayer::LoadSelectPlayer() { return store().getInt(KeyIndexPlayer, 0); }
-void SavePlayer::SaveSelectPlayer(int32_t index) { store().setInt(KeyIndexPlayer, index); }
-int32_t SavePlayer::LoadSelectEnemy() { return store().getInt(KeyIndexEnemy, 0); }
-void SavePlayer::SaveSelectEnemy(int32_t index) { store().setInt(KeyIndexEnemy, index); }
-std::string SavePlayer::LoadCurrentSelectStage() { return store().getText(KeyCurrentStageName, ""); }
-void SavePlayer::SaveCurrentSelectStage(const std::string& stageName) { store().setText(KeyCurrentStageName, stageName); }
+int32_t SavePlayer::LoadSelectPlayer(engine::World& world) { return store(world).getInt(KeyIndexPlayer, 0); }
+void SavePlayer::SaveSelectPlayer(engine::World& world, int32_t index) { store(world).setInt(KeyIndexPlayer, index); }
+int32_t SavePlayer::LoadSelectEnemy(engine::World& world) { return store(world).getInt(KeyIndexEnemy, 0); }
+void SavePlayer::SaveSelectEnemy(engine::World& world, int32_t index) { store(world).setInt(KeyIndexEnemy, index); }
+std::string SavePlayer::LoadCurrentSelectStage(engine::World& world) { return store(world).getText(KeyCurrentStageName, ""); }
+void SavePlayer::SaveCurrentSelectStage(engine::World& world, const std::string& stageName) { store(world).setText(KeyCurrentStageName, stageName); }
 
-int32_t SavePlayer::LoadStagePass(const std::string& stageName) { return store().getInt(stageName, 0); }
+int32_t SavePlayer::LoadStagePass(engine::World& world, const std::string& stageName) { return store(world).getInt(stageName, 0); }
 
-void SavePlayer::SaveStagePass(const std::string& stageName, int32_t value) {
-    store().transaction([&] {
-        if (store().getInt(stageName, 0) == 0) store().setInt(stageName, value);
+void SavePlayer::SaveStagePass(engine::World& world, const std::string& stageName, int32_t value) {
+    store(world).transaction([&] {
+        if (store(world).getInt(stageName, 0) == 0) store(world).setInt(stageName, value);
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The save module: every piece of the player's progress, read from and written to the saved
-// settings store (engine::world().store()) at the moment of the call. No state of its own.
+// settings store of the world it is given (world.store()) at the moment of the call; equipping
+// also reads that world's item catalogue. No state of its own.
 //
 // Keys: "MyMoney", "Reward", "Inventory" (owned ids joined by ","), "Init", the six slot keys
 // "ItemID_Head", "ItemID_Upper_Body", "ItemID_Lower_Body", "ItemID_One_Hand", "ItemID_Two_Hand",
@@ -11,6 +12,10 @@
 #include <string>
 
 #include "progress/equipment_data.h"
+
+namespace engine {
+class World;
+}
 
 class SavePlayer {
 public:
@@ -45,63 +50,63 @@ public:
     static const char* slotKey(TypeEquiptment type);
 
     /// "MyMoney", default 0.
-    static int32_t LoadMoney();
+    static int32_t LoadMoney(engine::World& world);
     /// Writes "MyMoney".
-    static void SaveMoney(int32_t money);
+    static void SaveMoney(engine::World& world, int32_t money);
     /// "Reward", default 0: the money reward of the stage being played.
-    static int32_t LoadReward();
+    static int32_t LoadReward(engine::World& world);
     /// Writes "Reward".
-    static void SaveReward(int32_t money);
+    static void SaveReward(engine::World& world, int32_t money);
     /// `money` + `reward` for a win: held at the largest 32-bit value (with an error line) instead
     /// of wrapping; a negative reward adds nothing (with an error line), so a win never costs money.
     static int32_t MoneyAfterReward(int32_t money, int32_t reward);
 
     /// "Inventory", default "": owned ids in order of acquisition, joined by ",".
-    static std::string LoadItemInventory();
+    static std::string LoadItemInventory(engine::World& world);
     /// Appends `itemID` to the inventory (even when already owned).
-    static void SaveItemInventory(const std::string& itemID);
+    static void SaveItemInventory(engine::World& world, const std::string& itemID);
     /// True when some comma-separated piece of the inventory equals `itemID` exactly
     /// (the empty inventory is one empty piece, so it "holds" the empty id).
-    static bool CheckExistItem(const std::string& itemID);
+    static bool CheckExistItem(engine::World& world, const std::string& itemID);
     /// True when `itemID` is the id equipped in the slot of its type.
-    static bool CheckUseItem(const std::string& itemID);
+    static bool CheckUseItem(engine::World& world, const std::string& itemID);
     /// Equips `itemID` in the slot of its catalogue type (logs "SaveSelectItem : " + id). An id the
     /// catalogue lacks is not written anywhere. Ownership is the caller's test.
-    static void SaveSelectItem(const std::string& itemID);
+    static void SaveSelectItem(engine::World& world, const std::string& itemID);
     /// If the money reaches `price`: takes it, adds the item to the inventory and equips it, all in
     /// one store transaction that also reads the money; otherwise changes nothing. A negative price
     /// is refused with an error line: a purchase never pays the buyer.
-    static void SaveBuyItem(const std::string& itemID, int32_t price);
+    static void SaveBuyItem(engine::World& world, const std::string& itemID, int32_t price);
 
     /// The slot keys with their defaults ("H0001", "UB0001", "LB0001", "1H0001", "", "").
-    static std::string LoadItemID_Head();
-    static std::string LoadItemID_UpperBody();
-    static std::string LoadItemID_LowerBody();
-    static std::string LoadItemID_OneHand();
-    static std::string LoadItemID_TwoHand();
-    static std::string LoadItem_Sheild();
+    static std::string LoadItemID_Head(engine::World& world);
+    static std::string LoadItemID_UpperBody(engine::World& world);
+    static std::string LoadItemID_LowerBody(engine::World& world);
+    static std::string LoadItemID_OneHand(engine::World& world);
+    static std::string LoadItemID_TwoHand(engine::World& world);
+    static std::string LoadItem_Sheild(engine::World& world);
     /// Write the slot keys.
-    static void SaveItemID_Head(const std::string& itemID);
-    static void SaveItemID_UpperBody(const std::string& itemID);
-    static void SaveItemID_LowerBody(const std::string& itemID);
-    static void SaveItemID_OneHand(const std::string& itemID);
-    static void SaveItemID_TwoHand(const std::string& itemID);
-    static void SaveItemID_Sheild(const std::string& itemID);
+    static void SaveItemID_Head(engine::World& world, const std::string& itemID);
+    static void SaveItemID_UpperBody(engine::World& world, const std::string& itemID);
+    static void SaveItemID_LowerBody(engine::World& world, const std::string& itemID);
+    static void SaveItemID_OneHand(engine::World& world, const std::string& itemID);
+    static void SaveItemID_TwoHand(engine::World& world, const std::string& itemID);
+    static void SaveItemID_Sheild(engine::World& world, const std::string& itemID);
 
     /// "IndexPlayer", default 0.
-    static int32_t LoadSelectPlayer();
+    static int32_t LoadSelectPlayer(engine::World& world);
     /// Writes "IndexPlayer".
-    static void SaveSelectPlayer(int32_t index);
+    static void SaveSelectPlayer(engine::World& world, int32_t index);
     /// "IndexEnemy", default 0.
-    static int32_t LoadSelectEnemy();
+    static int32_t LoadSelectEnemy(engine::World& world);
     /// Writes "IndexEnemy".
-    static void SaveSelectEnemy(int32_t index);
+    static void SaveSelectEnemy(engine::World& world, int32_t index);
     /// "CurrentStageName", default "".
-    static std::string LoadCurrentSelectStage();
+    static std::string LoadCurrentSelectStage(engine::World& world);
     /// Writes "CurrentStageName".
-    static void SaveCurrentSelectStage(const std::string& stageName);
+    static void SaveCurrentSelectStage(engine::World& world, const std::string& stageName);
     /// The integer under the stage's name, default 0 (1 once passed).
-    static int32_t LoadStagePass(const std::string& stageName);
+    static int32_t LoadStagePass(engine::World& world, const std::string& stageName);
     /// Writes `value` under the stage's name only while it reads 0: a passed stage stays passed.
-    static void SaveStagePass(const std::string& stageName, int32_t value);
+    static void SaveStagePass(engine::World& world, const std::string& stageName, int32_t value);
 };

@@ -10,14 +10,14 @@
 namespace {
 
 // The id worn in the slot of `type`, as the save module reads it (with its defaults).
-std::string wornIn(TypeEquiptment type) {
+std::string wornIn(engine::World& world, TypeEquiptment type) {
     switch (type) {
-        case TypeEquiptment::OneHandWeapon: return SavePlayer::LoadItemID_OneHand();
-        case TypeEquiptment::TwoHandWeapon: return SavePlayer::LoadItemID_TwoHand();
-        case TypeEquiptment::Shield: return SavePlayer::LoadItem_Sheild();
-        case TypeEquiptment::TopArmor: return SavePlayer::LoadItemID_UpperBody();
-        case TypeEquiptment::LowArmor: return SavePlayer::LoadItemID_LowerBody();
-        case TypeEquiptment::Helm: return SavePlayer::LoadItemID_Head();
+        case TypeEquiptment::OneHandWeapon: return SavePlayer::LoadItemID_OneHand(world);
+        case TypeEquiptment::TwoHandWeapon: return SavePlayer::LoadItemID_TwoHand(world);
+        case TypeEquiptment::Shield: return SavePlayer::LoadItem_Sheild(world);
+        case TypeEquiptment::TopArmor: return SavePlayer::LoadItemID_UpperBody(world);
+        case TypeEquiptment::LowArmor: return SavePlayer::LoadItemID_LowerBody(world);
+        case TypeEquiptment::Helm: return SavePlayer::LoadItemID_Head(world);
     }
     return {};
 }
@@ -47,7 +47,7 @@ void ShopClarity::start() {
 
 void ShopClarity::markEquippedButtons() {
     for (const Tag& t : tags_)
-        if (engine::GameObject* o = t.object.get()) o->setActive(SavePlayer::CheckUseItem(t.itemID));
+        if (engine::GameObject* o = t.object.get()) o->setActive(SavePlayer::CheckUseItem(world(), t.itemID));
 }
 
 void ShopClarity::showChange(engine::Text* label, int32_t selected, int32_t worn, bool show) {
@@ -66,18 +66,18 @@ void ShopClarity::Refresh() {
     ShopManager* s = shop.get();
     if (!s) return;
     const std::string& id = s->selectedItem();
-    const EquipmentData::EquipmentList item = EquipmentData::GetItemWithID(id);
-    const bool owned = !id.empty() && SavePlayer::CheckExistItem(id);
-    const bool worn = owned && SavePlayer::CheckUseItem(id);
+    const EquipmentData::EquipmentList item = EquipmentData::GetItemWithID(world(), id);
+    const bool owned = !id.empty() && SavePlayer::CheckExistItem(world(), id);
+    const bool worn = owned && SavePlayer::CheckUseItem(world(), id);
 
-    const int32_t money = SavePlayer::LoadMoney();
+    const int32_t money = SavePlayer::LoadMoney(world());
     const bool short_ = !owned && money < item.price;
     if (buyImage) buyImage->color = short_ ? disabledColor : buyColor;
     if (buyLabel) buyLabel->text = short_ ? "Need $" + std::to_string(static_cast<int64_t>(item.price) - money) : "BUY";
     if (engine::GameObject* mark = equippedMark.get()) mark->setActive(worn);
 
-    const std::string wornId = id.empty() ? std::string() : wornIn(item.typeEquipment);
-    const EquipmentData::EquipmentList current = EquipmentData::GetItemWithID(wornId);
+    const std::string wornId = id.empty() ? std::string() : wornIn(world(), item.typeEquipment);
+    const EquipmentData::EquipmentList current = EquipmentData::GetItemWithID(world(), wornId);
     const bool compare = !id.empty() && !worn;
     showChange(changeHp.get(), item.hp, current.hp, compare);
     showChange(changeAttack.get(), item.attack, current.attack, compare);

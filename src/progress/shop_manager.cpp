@@ -21,7 +21,7 @@ void ShopManager::onDestroy() {
 }
 
 void ShopManager::LoadData() {
-    text_Money->text = "$" + std::to_string(SavePlayer::LoadMoney());
+    text_Money->text = "$" + std::to_string(SavePlayer::LoadMoney(world()));
     // Wearing the saved equipment again drops every try-on.
     equipmentCharacter->LoadEquipment();
 }
@@ -32,11 +32,11 @@ void ShopManager::SetItemListStart() {
 }
 
 void ShopManager::GetDataItem(const std::string& itemID) {
-    const EquipmentData::EquipmentList item = EquipmentData::GetItemWithID(itemID);
-    if (SavePlayer::CheckExistItem(itemID)) {
+    const EquipmentData::EquipmentList item = EquipmentData::GetItemWithID(world(), itemID);
+    if (SavePlayer::CheckExistItem(world(), itemID)) {
         btnBuy->setActive(false);
         priceRootObject->setActive(false);
-        btnUse->setActive(!SavePlayer::CheckUseItem(itemID));
+        btnUse->setActive(!SavePlayer::CheckUseItem(world(), itemID));
     } else {
         btnBuy->setActive(true);
         priceRootObject->setActive(true);
@@ -53,17 +53,17 @@ void ShopManager::GetDataItem(const std::string& itemID) {
 }
 
 void ShopManager::ButtonBuyItem() {
-    const int32_t price = EquipmentData::GetItemWithID(itemIdSelect).price;
-    const std::string ownedBefore = SavePlayer::LoadItemInventory();
-    SavePlayer::SaveBuyItem(itemIdSelect, price);
+    const int32_t price = EquipmentData::GetItemWithID(world(), itemIdSelect).price;
+    const std::string ownedBefore = SavePlayer::LoadItemInventory(world());
+    SavePlayer::SaveBuyItem(world(), itemIdSelect, price);
     // The purchase's sound only when it went through (the item joined the inventory).
-    if (SavePlayer::LoadItemInventory() != ownedBefore) world().system<engine::AudioSystem>().playInterface("Purchase");
+    if (SavePlayer::LoadItemInventory(world()) != ownedBefore) world().system<engine::AudioSystem>().playInterface("Purchase");
     LoadData();
     GetDataItem(itemIdSelect);
 }
 
 void ShopManager::ButtonUseItem() {
-    SavePlayer::SaveSelectItem(itemIdSelect);
+    SavePlayer::SaveSelectItem(world(), itemIdSelect);
     engine::log(itemIdSelect);
     LoadData();
     GetDataItem(itemIdSelect);

@@ -33,20 +33,16 @@ protected:
         assets.write("scenes/Empty.json", R"({"objects": [{"name": "Marker"}]})");
         makeWorld();
     }
-    void TearDown() override {
-        world.reset();
-        DataAds::resetForTests();
-    }
+    void TearDown() override { world.reset(); }
     void makeWorld(std::unique_ptr<engine::SettingsStore> store = nullptr) {
         world.reset();
-        DataAds::resetForTests();
         engine::Log::instance().clear();
         engine::WorldConfig cfg;
         cfg.assetsDir = assets.path();
         cfg.store = std::move(store);
         world = std::make_unique<engine::World>(std::move(cfg));
     }
-    backend::OfflineAdNetwork& network() { return dynamic_cast<backend::OfflineAdNetwork&>(engine::adNetwork()); }
+    backend::OfflineAdNetwork& network() { return dynamic_cast<backend::OfflineAdNetwork&>(engine::adNetwork(*world)); }
     void stepSeconds(double s) {
         const double end = world->time().unscaledTime + s - 1e-6;
         while (world->time().unscaledTime < end) world->step();

@@ -10,15 +10,14 @@ namespace {
 
 TEST_F(AdsTest, TheShippedSettingsGiveEmptyBannerIds) {
     world.reset();
-    DataAds::resetForTests();
     engine::WorldConfig cfg;
     const char* dir = std::getenv("SD_ASSETS_DIR");
     cfg.assetsDir = dir ? dir : SD_SOURCE_DIR "/assets";
     world = std::make_unique<engine::World>(std::move(cfg));
-    EXPECT_EQ(DataAds::bannerAndroid(), "");
-    EXPECT_EQ(DataAds::banneriOS(), "");
-    for (const std::string* id : {&DataAds::appIdAndroid(), &DataAds::intersticialAndroid(), &DataAds::appIdiOS(),
-                                  &DataAds::intersticialiOS()})
+    EXPECT_EQ(DataAds::bannerAndroid(*world), "");
+    EXPECT_EQ(DataAds::banneriOS(*world), "");
+    for (const std::string* id : {&DataAds::appIdAndroid(*world), &DataAds::intersticialAndroid(*world), &DataAds::appIdiOS(*world),
+                                  &DataAds::intersticialiOS(*world)})
         EXPECT_FALSE(id->empty());
     EXPECT_TRUE(engine::Log::instance().lines().empty());
 }
@@ -28,10 +27,10 @@ TEST_F(AdsTest, AFileBesideTheSaveOverridesSomeIdentifiers) {
     saveDir.write("ad-settings.json", R"({"intersticialAndroid": "my-unit", "bannerAndroid": "my-banner", "colour": "red",
                                           "appIdiOS": 7})");
     makeWorld(engine::SettingsStore::open(saveDir.file("save.db")));
-    EXPECT_EQ(DataAds::intersticialAndroid(), "my-unit");
-    EXPECT_EQ(DataAds::bannerAndroid(), "my-banner");
-    EXPECT_EQ(DataAds::appIdAndroid(), "test-app") << "the rest come from the asset";
-    EXPECT_EQ(DataAds::appIdiOS(), "test-app-ios") << "a value that is no text is skipped";
+    EXPECT_EQ(DataAds::intersticialAndroid(*world), "my-unit");
+    EXPECT_EQ(DataAds::bannerAndroid(*world), "my-banner");
+    EXPECT_EQ(DataAds::appIdAndroid(*world), "test-app") << "the rest come from the asset";
+    EXPECT_EQ(DataAds::appIdiOS(*world), "test-app-ios") << "a value that is no text is skipped";
     EXPECT_TRUE(logged("unknown identifier 'colour'"));
     EXPECT_TRUE(logged("'appIdiOS' must be a text"));
 }
@@ -53,7 +52,7 @@ TEST_F(AdsTest, UnreadableSettingsAreReported) {
         if (c.asset) assets.write("Resources/AdSettings.json", c.asset);
         if (c.override) saveDir.write("ad-settings.json", c.override);
         makeWorld(engine::SettingsStore::open(saveDir.file("save.db")));
-        EXPECT_EQ(DataAds::intersticialAndroid(), c.unit) << c.mentions;
+        EXPECT_EQ(DataAds::intersticialAndroid(*world), c.unit) << c.mentions;
         EXPECT_TRUE(logged(c.mentions)) << c.mentions;
     }
 }

@@ -41,7 +41,7 @@ public:
     explicit ShippedBattle(int enemyIndex = 0, int parryCueSetting = -1) {
         const char* dir = std::getenv("SD_ASSETS_DIR");
         world = testsupport::makeWorld(dir ? dir : std::string(SD_SOURCE_DIR) + "/assets");
-        SavePlayer::SaveSelectEnemy(enemyIndex);
+        SavePlayer::SaveSelectEnemy(*world, enemyIndex);
         if (parryCueSetting >= 0) world->store().setInt("Settings.ParryCue", parryCueSetting);
         if (!world->loadSceneNow("Match")) throw std::runtime_error("the battle scene did not load");
         world->step();

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "ads/admob_banner.h"
-#include "ads/data_ads.h"
 #include "menu_fixture.h"
 #include "platform/ads.h"
 
@@ -57,13 +56,9 @@ protected:
         for (const char* s : {"Mainmenu", "GameScene", "Match"})
             assets.write(std::string("scenes/") + s + ".json", R"({"objects": []})");
         world = menutest::makeWorld(assets.path());
-        DataAds::resetForTests();
         world->system<engine::AdSystem>().setNetwork(std::make_unique<FakeNetwork>(views));
     }
-    void TearDown() override {
-        world.reset();
-        DataAds::resetForTests();
-    }
+    void TearDown() override { world.reset(); }
     /// Opens the title (creating the controller) and runs its start.
     void openTitle() {
         ASSERT_TRUE(world->loadSceneNow("Title"));

@@ -34,8 +34,6 @@ protected:
         for (const char* s : {"GameScene", "Shop"}) assets.write(std::string("scenes/") + s + ".json", R"({"objects": []})");
         world = menutest::makeWorld(assets.path());
     }
-    void TearDown() override { EquipmentData::resetForTests(); }
-
     void open(float speedFade, float blackAlpha = 0) {
         // The loader refuses a rate that is not positive: the menu's own handling of one is set in code.
         assets.write("scenes/Mainmenu.json", menuScene(speedFade > 0 ? speedFade : 1, blackAlpha));

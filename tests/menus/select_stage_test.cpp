@@ -87,20 +87,20 @@ TEST_F(SelectStageTest, ALockedStageStoresEnemyAndRewardButLoadsNothing) {
     world->store().setText("CurrentStageName", "Stage1");
     open();
     pressStage(3);
-    EXPECT_EQ(SavePlayer::LoadSelectEnemy(), 2);
-    EXPECT_EQ(SavePlayer::LoadReward(), 160);
+    EXPECT_EQ(SavePlayer::LoadSelectEnemy(*world), 2);
+    EXPECT_EQ(SavePlayer::LoadReward(*world), 160);
     for (int i = 0; i < 120; ++i) world->step();
     EXPECT_EQ(world->activeSceneName(), "GameScene");
-    EXPECT_EQ(SavePlayer::LoadCurrentSelectStage(), "Stage1");
+    EXPECT_EQ(SavePlayer::LoadCurrentSelectStage(*world), "Stage1");
     EXPECT_EQ(black().color.a, 0);
 }
 
 TEST_F(SelectStageTest, AnOpenStageStoresItselfAndLoadsTheBattleAfterTheFade) {
     open();
     pressStage(1);
-    EXPECT_EQ(SavePlayer::LoadSelectEnemy(), 0);
-    EXPECT_EQ(SavePlayer::LoadReward(), 60);
-    EXPECT_EQ(SavePlayer::LoadCurrentSelectStage(), "") << "the stage is stored once the screen is black";
+    EXPECT_EQ(SavePlayer::LoadSelectEnemy(*world), 0);
+    EXPECT_EQ(SavePlayer::LoadReward(*world), 60);
+    EXPECT_EQ(SavePlayer::LoadCurrentSelectStage(*world), "") << "the stage is stored once the screen is black";
     int frames = 0;
     while (world->activeSceneName() == "GameScene" && frames < 100) {
         world->step();
@@ -108,14 +108,14 @@ TEST_F(SelectStageTest, AnOpenStageStoresItselfAndLoadsTheBattleAfterTheFade) {
     }
     EXPECT_NEAR(frames, 10, 1);
     EXPECT_EQ(world->activeSceneName(), "Match");
-    EXPECT_EQ(SavePlayer::LoadCurrentSelectStage(), "Stage1");
+    EXPECT_EQ(SavePlayer::LoadCurrentSelectStage(*world), "Stage1");
 }
 
 TEST_F(SelectStageTest, AnOpaqueImageStoresTheStageAndRequestsTheLoadDuringThePress) {
     open();
     black().color.a = 1;
     pressStage(1);
-    EXPECT_EQ(SavePlayer::LoadCurrentSelectStage(), "Stage1");
+    EXPECT_EQ(SavePlayer::LoadCurrentSelectStage(*world), "Stage1");
     EXPECT_TRUE(world->sceneLoadPending());
 }
 
@@ -125,7 +125,7 @@ TEST_F(SelectStageTest, RepeatedNamesEachStoreTheirRewardAndTheLaterWins) {
     table.push_back(table[1]);
     table.back().moneyReward = 999;
     SelectStage::instance->LoadScene("Match", "Stage2");  // both entries are locked
-    EXPECT_EQ(SavePlayer::LoadReward(), 999);
+    EXPECT_EQ(SavePlayer::LoadReward(*world), 999);
     EXPECT_FALSE(world->sceneLoadPending());
 }
 
@@ -135,7 +135,7 @@ TEST_F(SelectStageTest, BackLeavesTheStoredStageAlone) {
     ASSERT_TRUE(engine::callOperation(*SelectStage::instance, "BackScene"));
     for (int i = 0; i < 30 && world->activeSceneName() == "GameScene"; ++i) world->step();
     EXPECT_EQ(world->activeSceneName(), "Mainmenu");
-    EXPECT_EQ(SavePlayer::LoadCurrentSelectStage(), "Stage2");
+    EXPECT_EQ(SavePlayer::LoadCurrentSelectStage(*world), "Stage2");
     EXPECT_EQ(SelectStage::instance, nullptr) << "the screen is gone with its scene";
 }
 

@@ -50,10 +50,7 @@ inline std::string characterJson(const std::string& name) {
       "children": [{"name": "Model", "children": [)" + children + R"(]}]})";
 }
 
-/// Writes the catalogue into `assets` and makes the next lookup read it.
-inline void writeCatalogue(const TempAssets& assets) {
-    assets.write("Resources/EquipmentDataSetting.json", kCatalogue);
-    EquipmentData::resetForTests();
-}
+/// Writes the catalogue into `assets`, for a world made on them afterwards.
+inline void writeCatalogue(const TempAssets& assets) { assets.write("Resources/EquipmentDataSetting.json", kCatalogue); }
 
 }  // namespace menutest

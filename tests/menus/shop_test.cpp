@@ -53,8 +53,6 @@ protected:
         assets.write("scenes/Mainmenu.json", R"({"objects": []})");
         world = menutest::makeWorld(assets.path());
     }
-    void TearDown() override { EquipmentData::resetForTests(); }
-
     /// Saves `money` and `inventory`, opens the shop and runs its start.
     void open(int money, const std::string& inventory = "") {
         world->store().setInt("MyMoney", money);
@@ -127,8 +125,8 @@ TEST_F(ShopTest, BuyingWithJustEnoughMoneyOwnsEquipsAndWearsTheItem) {
     press("ButtonBuyItem");
     EXPECT_EQ(world->store().getInt("MyMoney"), 0);
     EXPECT_EQ(text("Canvas/Money"), "$0");
-    EXPECT_TRUE(SavePlayer::CheckExistItem("H0002"));
-    EXPECT_EQ(SavePlayer::LoadItemID_Head(), "H0002");
+    EXPECT_TRUE(SavePlayer::CheckExistItem(*world, "H0002"));
+    EXPECT_EQ(SavePlayer::LoadItemID_Head(*world), "H0002");
     EXPECT_EQ(panel(), "- - -");
     EXPECT_TRUE(wearing("H0002"));
     EXPECT_FALSE(wearing("H0001"));
@@ -142,8 +140,8 @@ TEST_F(ShopTest, TooLittleMoneyChangesNothingAndDropsTheTryOn) {
     EXPECT_TRUE(wearing("UB0002"));
     press("ButtonBuyItem");
     EXPECT_EQ(world->store().getInt("MyMoney"), 99);
-    EXPECT_EQ(SavePlayer::LoadItemInventory(), "");
-    EXPECT_EQ(SavePlayer::LoadItemID_Head(), "H0001");
+    EXPECT_EQ(SavePlayer::LoadItemInventory(*world), "");
+    EXPECT_EQ(SavePlayer::LoadItemID_Head(*world), "H0001");
     EXPECT_EQ(panel(), "buy price -") << "still offered for sale";
     EXPECT_EQ(text("Canvas/Money"), "$99");
     EXPECT_TRUE(wearing("UB0001")) << "the try-on is undone";
@@ -156,7 +154,7 @@ TEST_F(ShopTest, AnItemWornByDefaultButNotOwnedCanBeBought) {
     select("H0001");
     EXPECT_EQ(panel(), "buy price -");
     press("ButtonBuyItem");  // its price is 0
-    EXPECT_EQ(SavePlayer::LoadItemInventory(), "H0001");
+    EXPECT_EQ(SavePlayer::LoadItemInventory(*world), "H0001");
     EXPECT_EQ(world->store().getInt("MyMoney"), 10);
     EXPECT_EQ(panel(), "- - -");
 }
@@ -166,7 +164,7 @@ TEST_F(ShopTest, UsingAnOwnedItemEquipsItAndHidesTheUseButton) {
     select("UB0002");
     EXPECT_EQ(panel(), "- - use");
     press("ButtonUseItem");
-    EXPECT_EQ(SavePlayer::LoadItemID_UpperBody(), "UB0002");
+    EXPECT_EQ(SavePlayer::LoadItemID_UpperBody(*world), "UB0002");
     EXPECT_TRUE(menutest::hasLog(engine::LogLevel::Log, "SaveSelectItem : UB0002"));
     EXPECT_TRUE(menutest::hasLog(engine::LogLevel::Log, "UB0002"));
     EXPECT_EQ(panel(), "- - -");
@@ -189,7 +187,7 @@ TEST_F(ShopTest, TryOnsAddUpAcrossSlotsAndTabsUntilTheNextRefresh) {
     EXPECT_FALSE(wearing("H0001"));
     EXPECT_EQ(shop->selectedItem(), "UB0002") << "switching tabs keeps the selection";
     EXPECT_EQ(stats().hp, hpBefore) << "a try-on recomputes no stats";
-    EXPECT_EQ(SavePlayer::LoadItemID_Head(), "H0001") << "and saves nothing";
+    EXPECT_EQ(SavePlayer::LoadItemID_Head(*world), "H0001") << "and saves nothing";
 
     select("SH0001");
     press("ButtonUseItem");  // the refresh drops the two try-ons that were not saved
@@ -202,8 +200,8 @@ TEST_F(ShopTest, ATwoHandWeaponJoinsTheOneHandWeapon) {
     open(300);
     select("2H0001");
     press("ButtonBuyItem");
-    EXPECT_EQ(SavePlayer::LoadItemID_OneHand(), "1H0001");
-    EXPECT_EQ(SavePlayer::LoadItemID_TwoHand(), "2H0001");
+    EXPECT_EQ(SavePlayer::LoadItemID_OneHand(*world), "1H0001");
+    EXPECT_EQ(SavePlayer::LoadItemID_TwoHand(*world), "2H0001");
     EXPECT_TRUE(wearing("1H0001"));
     EXPECT_TRUE(wearing("2H0001"));
     EXPECT_EQ(stats().attack, 7 + 12);

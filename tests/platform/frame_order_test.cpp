@@ -17,29 +17,30 @@ namespace {
 
 std::vector<std::string> g_trace;
 void trace(const std::string& s) { g_trace.push_back(s); }
-std::string frameTag() { return std::to_string(engine::world().time().frameCount); }
+/// The frame count of the world `c` belongs to.
+std::string frameTag(const engine::Component& c) { return std::to_string(c.world().time().frameCount); }
 
 class Ticker : public engine::Component {
 public:
     std::string label = "T";
     void awake() override { trace(label + ".awake"); }
-    void start() override { trace(label + ".start@" + frameTag()); }
-    void update() override { trace(label + ".update@" + frameTag()); }
+    void start() override { trace(label + ".start@" + frameTag(*this)); }
+    void update() override { trace(label + ".update@" + frameTag(*this)); }
     void onDestroy() override { trace(label + ".destroy"); }
 
     Routine EveryFrame(int n) {
         for (int i = 0; i < n; ++i) {
-            trace(label + ".routine" + std::to_string(i) + "@" + frameTag());
+            trace(label + ".routine" + std::to_string(i) + "@" + frameTag(*this));
             co_await engine::nextFrame();
         }
-        trace(label + ".routineEnd@" + frameTag());
+        trace(label + ".routineEnd@" + frameTag(*this));
     }
     Routine WaitSeconds(double s) {
-        trace(label + ".waitBegin@" + frameTag());
+        trace(label + ".waitBegin@" + frameTag(*this));
         co_await engine::seconds(s);
-        trace(label + ".waitEnd@" + frameTag());
+        trace(label + ".waitEnd@" + frameTag(*this));
     }
-    void Ping() { trace(label + ".ping@" + frameTag()); }
+    void Ping() { trace(label + ".ping@" + frameTag(*this)); }
     static void describe(engine::TypeBuilder<Ticker>& t) { t.field("label", &Ticker::label).op("Ping", &Ticker::Ping); }
 };
 SD_REGISTER_COMPONENT(Ticker);
@@ -48,8 +49,8 @@ SD_REGISTER_COMPONENT(Ticker);
 class Spawner : public engine::Component {
 public:
     void start() override {
-        trace("S.start@" + frameTag());
-        auto& child = engine::world().createObject("spawned");
+        trace("S.start@" + frameTag(*this));
+        auto& child = world().createObject("spawned");
         child.addComponent<Ticker>().label = "C";
     }
     static void describe(engine::TypeBuilder<Spawner>&) {}
@@ -104,7 +105,7 @@ TEST_F(FrameOrder, RoutineStartedDuringUpdateWaitsForTheNextFrame) {
     public:
         Ticker* t = nullptr;
         void update() override {
-            if (engine::world().time().frameCount == 2) t->startRoutine(t->EveryFrame(1));
+            if (world().time().frameCount == 2) t->startRoutine(t->EveryFrame(1));
         }
     };
     Ticker& a = ticker("A");
@@ -389,7 +390,7 @@ TEST_F(FrameOrder, SceneLoadReplacesTheSceneAtTheEndOfTheFrame) {
     kt.label = "K";
     world->keepOnLoad(keeper);
     std::vector<std::string> notified;
-    world->onSceneLoaded(kt, [&](const std::string& n) { notified.push_back(n + "@" + frameTag()); });
+    world->onSceneLoaded(kt, [&](const std::string& n) { notified.push_back(n + "@" + frameTag(kt)); });
     world->step();
     world->loadScene("Two");
     EXPECT_NE(world->find("A"), nullptr);  // still there until the frame ends

@@ -35,13 +35,13 @@ TEST_F(ProgressTest, LookupReturnsTheWholeRecordOfAnId) {
     expected.hp = 20;
     expected.defense = 3;
     expected.typeEquipment = TypeEquiptment::TopArmor;
-    EXPECT_EQ(EquipmentData::GetItemWithID("UB0001"), expected);
-    EXPECT_EQ(EquipmentData::GetItemWithID("SH0001").block, 4);
-    EXPECT_EQ(EquipmentData::GetItemWithID("2H0001").price, 300);
+    EXPECT_EQ(EquipmentData::GetItemWithID(*world, "UB0001"), expected);
+    EXPECT_EQ(EquipmentData::GetItemWithID(*world, "SH0001").block, 4);
+    EXPECT_EQ(EquipmentData::GetItemWithID(*world, "2H0001").price, 300);
 }
 
 TEST_F(ProgressTest, EachWorldKeepsTheCatalogueOfItsOwnAssets) {
-    EXPECT_EQ(EquipmentData::GetItemWithID("SH0001").block, 4);
+    EXPECT_EQ(EquipmentData::GetItemWithID(*world, "SH0001").block, 4);
     // The next game runs on other assets; nothing is reset in between.
     std::string other = progresstest::kCatalogue;
     const std::string blocks = "[0, 0, 0, 0, 0, 4, 0]";
@@ -52,7 +52,7 @@ TEST_F(ProgressTest, EachWorldKeepsTheCatalogueOfItsOwnAssets) {
     engine::WorldConfig cfg;
     cfg.assetsDir = otherAssets.path();
     world = std::make_unique<engine::World>(std::move(cfg));
-    EXPECT_EQ(EquipmentData::GetItemWithID("SH0001").block, 9);
+    EXPECT_EQ(EquipmentData::GetItemWithID(*world, "SH0001").block, 9);
 }
 
 TEST_F(ProgressTest, LookupsThatFindNothingGiveTheEmptyRecord) {
@@ -69,7 +69,7 @@ TEST_F(ProgressTest, LookupsThatFindNothingGiveTheEmptyRecord) {
     };
     for (const Case& c : cases) {
         engine::Log::instance().clear();
-        EXPECT_EQ(EquipmentData::GetItemWithID(c.id), Item{}) << c.id;
+        EXPECT_EQ(EquipmentData::GetItemWithID(*world, c.id), Item{}) << c.id;
         EXPECT_EQ(loggedError("\"" + std::string(c.id) + "\""), c.error) << c.id;
         if (!c.error) {
             EXPECT_TRUE(engine::Log::instance().lines().empty()) << c.id;
@@ -80,7 +80,7 @@ TEST_F(ProgressTest, LookupsThatFindNothingGiveTheEmptyRecord) {
 TEST_F(ProgressTest, TheEmptyIdNeedsNoCatalogue) {
     std::filesystem::remove(assets.file("Resources/EquipmentDataSetting.json"));
     makeWorld();
-    EXPECT_EQ(EquipmentData::GetItemWithID(""), Item{});
+    EXPECT_EQ(EquipmentData::GetItemWithID(*world, ""), Item{});
     EXPECT_TRUE(engine::Log::instance().lines().empty()) << "the catalogue was consulted";
 }
 
@@ -118,20 +118,20 @@ TEST_F(ProgressTest, AnUnreadableCatalogueIsReportedOnceAndLeavesAnEmptyOne) {
         std::filesystem::remove(assets.file("Resources/EquipmentDataSetting.json"));
         if (c.content) assets.write("Resources/EquipmentDataSetting.json", c.content);
         makeWorld();
-        EXPECT_EQ(EquipmentData::GetItemWithID("A"), Item{}) << c.name;
-        EXPECT_EQ(EquipmentData::GetItemWithID("H0001"), Item{}) << c.name;
+        EXPECT_EQ(EquipmentData::GetItemWithID(*world, "A"), Item{}) << c.name;
+        EXPECT_EQ(EquipmentData::GetItemWithID(*world, "H0001"), Item{}) << c.name;
         EXPECT_EQ(engine::Log::instance().count("EquipmentDataSetting.json"), 1) << c.name;
         EXPECT_TRUE(loggedError(c.mentions)) << c.name;
     }
 }
 
 TEST_F(ProgressTest, TheCatalogueIsLoadedOnceAndKeptUntilReset) {
-    EXPECT_EQ(EquipmentData::GetItemWithID("H0001").hp, 10);
+    EXPECT_EQ(EquipmentData::GetItemWithID(*world, "H0001").hp, 10);
     assets.write("Resources/EquipmentDataSetting.json", R"({"selectList": 5, "itemID": ["H0001"], "itemName": ["New"],
         "hp": [99], "attack": [0], "defense": [0], "block": [0], "typeEquipment": ["Helm"], "price": [0]})");
-    EXPECT_EQ(EquipmentData::GetItemWithID("H0001").hp, 10) << "kept for the run";
-    EquipmentData::resetForTests();
-    EXPECT_EQ(EquipmentData::GetItemWithID("H0001").hp, 99);
+    EXPECT_EQ(EquipmentData::GetItemWithID(*world, "H0001").hp, 10) << "kept for the run";
+    world->forget<EquipmentData>();
+    EXPECT_EQ(EquipmentData::GetItemWithID(*world, "H0001").hp, 99);
 }
 
 TEST_F(ProgressTest, RepeatedIdsResolveToTheLowerPosition) {
@@ -139,7 +139,7 @@ TEST_F(ProgressTest, RepeatedIdsResolveToTheLowerPosition) {
         "hp": [1, 2, 3], "attack": [0, 0, 0], "defense": [0, 0, 0], "block": [0, 0, 0], "typeEquipment": [0, 5, 2],
         "price": [5, 0, 7]})");
     makeWorld();
-    const Item x = EquipmentData::GetItemWithID("X");
+    const Item x = EquipmentData::GetItemWithID(*world, "X");
     EXPECT_EQ(x.itemName, "first");
     EXPECT_EQ(x.price, 5);
     EXPECT_EQ(x.typeEquipment, TypeEquiptment::OneHandWeapon);

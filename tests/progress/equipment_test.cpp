@@ -66,9 +66,9 @@ TEST_F(EquipmentTest, AFreshStoreWearsTheDefaultsAndSumsTheirBonuses) {
 }
 
 TEST_F(EquipmentTest, EveryEquippedItemCountsAndShows) {
-    SavePlayer::SaveItemID_TwoHand("2H0001");
-    SavePlayer::SaveItemID_Sheild("SH0001");
-    SavePlayer::SaveItemID_UpperBody("UB0002");
+    SavePlayer::SaveItemID_TwoHand(*world, "2H0001");
+    SavePlayer::SaveItemID_Sheild(*world, "SH0001");
+    SavePlayer::SaveItemID_UpperBody(*world, "UB0002");
     equipment->LoadEquipment();
     EXPECT_EQ(status->hp, 10 + 40 + 15 + 5);
     EXPECT_EQ(status->attack, 7 + 12);
@@ -78,10 +78,10 @@ TEST_F(EquipmentTest, EveryEquippedItemCountsAndShows) {
 }
 
 TEST_F(EquipmentTest, BaseKeysAddToHpAttackAndDefenseButNotBlock) {
-    engine::world().store().setInt("hpBase", 100);
-    engine::world().store().setInt("attackBase", 3);
-    engine::world().store().setInt("defenseBase", 1);
-    SavePlayer::SaveItemID_Sheild("SH0001");
+    world->store().setInt("hpBase", 100);
+    world->store().setInt("attackBase", 3);
+    world->store().setInt("defenseBase", 1);
+    SavePlayer::SaveItemID_Sheild(*world, "SH0001");
     equipment->LoadEquipment();
     EXPECT_EQ(status->hp, 145);
     EXPECT_EQ(status->currentHp, 145);
@@ -107,9 +107,9 @@ TEST_F(EquipmentTest, StatTotalsHoldAtThe32BitLimits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.base));
         engine::Log::instance().clear();
-        engine::world().store().setInt(c.key, c.base);
+        world->store().setInt(c.key, c.base);
         equipment->LoadEquipment();
-        engine::world().store().setInt(c.key, 0);
+        world->store().setInt(c.key, 0);
         EXPECT_EQ(status->*c.stat, c.total);
         int errors = 0;
         for (const auto& l : engine::Log::instance().lines()) errors += l.level == engine::LogLevel::Error;
@@ -119,7 +119,7 @@ TEST_F(EquipmentTest, StatTotalsHoldAtThe32BitLimits) {
 }
 
 TEST_F(EquipmentTest, AnEmptyOneHandSlotLogsZeroAndNoName) {
-    SavePlayer::SaveItemID_OneHand("");
+    SavePlayer::SaveItemID_OneHand(*world, "");
     equipment->LoadEquipment();
     EXPECT_EQ(status->attack, 0);
     bool exact = false;
@@ -137,8 +137,8 @@ TEST_F(EquipmentTest, LoadingAgainUndoesATryOn) {
 }
 
 TEST_F(EquipmentTest, AnIdWithoutAPieceShowsNothingButStillCounts) {
-    SavePlayer::SaveItemID_LowerBody("LB0001");  // the knight has no lower-body pieces
-    SavePlayer::SaveItemID_Head("UB0002");       // not a head piece of this knight
+    SavePlayer::SaveItemID_LowerBody(*world, "LB0001");  // the knight has no lower-body pieces
+    SavePlayer::SaveItemID_Head(*world, "UB0002");       // not a head piece of this knight
     equipment->LoadEquipment();
     EXPECT_EQ(shown(), (Names{"Tunic", "Sword", "BareArm"}));
     EXPECT_EQ(status->hp, 40 + 20 + 15);

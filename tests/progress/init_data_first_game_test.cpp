@@ -13,7 +13,7 @@ namespace {
 class OwnershipProbe : public engine::Component {
 public:
     bool sawSeed = false;
-    void start() override { sawSeed = SavePlayer::CheckExistItem("UB0001"); }
+    void start() override { sawSeed = SavePlayer::CheckExistItem(world(), "UB0001"); }
     static void describe(engine::TypeBuilder<OwnershipProbe>&) {}
 };
 SD_REGISTER_COMPONENT(OwnershipProbe);
@@ -24,13 +24,13 @@ const char* kTitle = R"({"name": "Title", "children": [
 
 TEST_F(ProgressTest, TheFirstRunSeedsTheInventoryOnce) {
     build(kTitle);
-    EXPECT_EQ(SavePlayer::LoadItemInventory(), "H0001,UB0001,LB0001");
-    EXPECT_EQ(engine::world().store().getInt("Init"), 1);
+    EXPECT_EQ(SavePlayer::LoadItemInventory(*world), "H0001,UB0001,LB0001");
+    EXPECT_EQ(world->store().getInt("Init"), 1);
 
-    SavePlayer::SaveMoney(100);
-    SavePlayer::SaveBuyItem("UB0002", 100);
+    SavePlayer::SaveMoney(*world, 100);
+    SavePlayer::SaveBuyItem(*world, "UB0002", 100);
     build(kTitle);  // the scene opened again
-    EXPECT_EQ(SavePlayer::LoadItemInventory(), "H0001,UB0001,LB0001,UB0002");
+    EXPECT_EQ(SavePlayer::LoadItemInventory(*world), "H0001,UB0001,LB0001,UB0002");
 }
 
 TEST_F(ProgressTest, SeedingHappensBeforeTheScenesComponentsStart) {
@@ -40,10 +40,10 @@ TEST_F(ProgressTest, SeedingHappensBeforeTheScenesComponentsStart) {
 }
 
 TEST_F(ProgressTest, SeedingReplacesWhateverInventoryThereWas) {
-    engine::world().store().setText("Inventory", "JUNK");
+    world->store().setText("Inventory", "JUNK");
     build(R"({"name": "Seed", "components": [{"type": "InitDataFirstGame", "defaultItemID": []}]})");
-    EXPECT_EQ(engine::world().store().getText("Inventory", "absent"), "");
-    EXPECT_EQ(engine::world().store().getInt("Init"), 1);
+    EXPECT_EQ(world->store().getText("Inventory", "absent"), "");
+    EXPECT_EQ(world->store().getInt("Init"), 1);
 }
 
 TEST_F(ProgressTest, TheShippedTitleSceneSeedsTheFourDefaults) {
@@ -53,8 +53,8 @@ TEST_F(ProgressTest, TheShippedTitleSceneSeedsTheFourDefaults) {
     cfg.assetsDir = dir ? dir : SD_SOURCE_DIR "/assets";
     world = std::make_unique<engine::World>(std::move(cfg));
     ASSERT_TRUE(world->loadSceneNow("Title"));
-    EXPECT_EQ(SavePlayer::LoadItemInventory(), "H0001,UB0001,LB0001,1H0001");
-    for (const char* id : {"H0001", "UB0001", "LB0001", "1H0001"}) EXPECT_TRUE(SavePlayer::CheckUseItem(id)) << id;
+    EXPECT_EQ(SavePlayer::LoadItemInventory(*world), "H0001,UB0001,LB0001,1H0001");
+    for (const char* id : {"H0001", "UB0001", "LB0001", "1H0001"}) EXPECT_TRUE(SavePlayer::CheckUseItem(*world, id)) << id;
 }
 
 }  // namespace

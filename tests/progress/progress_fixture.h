@@ -39,13 +39,8 @@ protected:
         assets.write("Resources/EquipmentDataSetting.json", kCatalogue);
         makeWorld();
     }
-    void TearDown() override {
-        world.reset();
-        EquipmentData::resetForTests();
-    }
     void makeWorld() {
         world.reset();
-        EquipmentData::resetForTests();
         engine::Log::instance().clear();
         engine::WorldConfig cfg;
         cfg.assetsDir = assets.path();

@@ -8,57 +8,55 @@ using progresstest::ProgressTest;
 
 namespace {
 
-engine::SettingsStore& store() { return engine::world().store(); }
-
 TEST_F(ProgressTest, AFreshStoreReadsTheDefaults) {
-    EXPECT_EQ(SavePlayer::LoadMoney(), 0);
-    EXPECT_EQ(SavePlayer::LoadReward(), 0);
-    EXPECT_EQ(SavePlayer::LoadItemInventory(), "");
-    EXPECT_EQ(SavePlayer::LoadItemID_Head(), "H0001");
-    EXPECT_EQ(SavePlayer::LoadItemID_UpperBody(), "UB0001");
-    EXPECT_EQ(SavePlayer::LoadItemID_LowerBody(), "LB0001");
-    EXPECT_EQ(SavePlayer::LoadItemID_OneHand(), "1H0001");
-    EXPECT_EQ(SavePlayer::LoadItemID_TwoHand(), "");
-    EXPECT_EQ(SavePlayer::LoadItem_Sheild(), "");
-    EXPECT_EQ(SavePlayer::LoadSelectPlayer(), 0);
-    EXPECT_EQ(SavePlayer::LoadSelectEnemy(), 0);
-    EXPECT_EQ(SavePlayer::LoadCurrentSelectStage(), "");
-    EXPECT_EQ(SavePlayer::LoadStagePass("Stage 1"), 0);
-    EXPECT_TRUE(store().all().empty()) << "reading writes nothing";
+    EXPECT_EQ(SavePlayer::LoadMoney(*world), 0);
+    EXPECT_EQ(SavePlayer::LoadReward(*world), 0);
+    EXPECT_EQ(SavePlayer::LoadItemInventory(*world), "");
+    EXPECT_EQ(SavePlayer::LoadItemID_Head(*world), "H0001");
+    EXPECT_EQ(SavePlayer::LoadItemID_UpperBody(*world), "UB0001");
+    EXPECT_EQ(SavePlayer::LoadItemID_LowerBody(*world), "LB0001");
+    EXPECT_EQ(SavePlayer::LoadItemID_OneHand(*world), "1H0001");
+    EXPECT_EQ(SavePlayer::LoadItemID_TwoHand(*world), "");
+    EXPECT_EQ(SavePlayer::LoadItem_Sheild(*world), "");
+    EXPECT_EQ(SavePlayer::LoadSelectPlayer(*world), 0);
+    EXPECT_EQ(SavePlayer::LoadSelectEnemy(*world), 0);
+    EXPECT_EQ(SavePlayer::LoadCurrentSelectStage(*world), "");
+    EXPECT_EQ(SavePlayer::LoadStagePass(*world, "Stage 1"), 0);
+    EXPECT_TRUE(world->store().all().empty()) << "reading writes nothing";
 }
 
 TEST_F(ProgressTest, EachSaveWritesItsOwnKey) {
-    SavePlayer::SaveMoney(250);
-    SavePlayer::SaveReward(60);
-    SavePlayer::SaveSelectPlayer(2);
-    SavePlayer::SaveSelectEnemy(3);
-    SavePlayer::SaveCurrentSelectStage("Stage 4");
-    SavePlayer::SaveItemID_Head("H0002");
-    SavePlayer::SaveItemID_UpperBody("UB0002");
-    SavePlayer::SaveItemID_LowerBody("LB0002");
-    SavePlayer::SaveItemID_OneHand("1H0002");
-    SavePlayer::SaveItemID_TwoHand("2H0001");
-    SavePlayer::SaveItemID_Sheild("SH0001");
-    EXPECT_EQ(store().getInt("MyMoney"), 250);
-    EXPECT_EQ(store().getInt("Reward"), 60);
-    EXPECT_EQ(store().getInt("IndexPlayer"), 2);
-    EXPECT_EQ(store().getInt("IndexEnemy"), 3);
-    EXPECT_EQ(store().getText("CurrentStageName"), "Stage 4");
-    EXPECT_EQ(store().getText("ItemID_Head"), "H0002");
-    EXPECT_EQ(store().getText("ItemID_Upper_Body"), "UB0002");
-    EXPECT_EQ(store().getText("ItemID_Lower_Body"), "LB0002");
-    EXPECT_EQ(store().getText("ItemID_One_Hand"), "1H0002");
-    EXPECT_EQ(store().getText("ItemID_Two_Hand"), "2H0001");
-    EXPECT_EQ(store().getText("ItemID_Sheild"), "SH0001");
-    EXPECT_EQ(store().all().size(), 11u);
+    SavePlayer::SaveMoney(*world, 250);
+    SavePlayer::SaveReward(*world, 60);
+    SavePlayer::SaveSelectPlayer(*world, 2);
+    SavePlayer::SaveSelectEnemy(*world, 3);
+    SavePlayer::SaveCurrentSelectStage(*world, "Stage 4");
+    SavePlayer::SaveItemID_Head(*world, "H0002");
+    SavePlayer::SaveItemID_UpperBody(*world, "UB0002");
+    SavePlayer::SaveItemID_LowerBody(*world, "LB0002");
+    SavePlayer::SaveItemID_OneHand(*world, "1H0002");
+    SavePlayer::SaveItemID_TwoHand(*world, "2H0001");
+    SavePlayer::SaveItemID_Sheild(*world, "SH0001");
+    EXPECT_EQ(world->store().getInt("MyMoney"), 250);
+    EXPECT_EQ(world->store().getInt("Reward"), 60);
+    EXPECT_EQ(world->store().getInt("IndexPlayer"), 2);
+    EXPECT_EQ(world->store().getInt("IndexEnemy"), 3);
+    EXPECT_EQ(world->store().getText("CurrentStageName"), "Stage 4");
+    EXPECT_EQ(world->store().getText("ItemID_Head"), "H0002");
+    EXPECT_EQ(world->store().getText("ItemID_Upper_Body"), "UB0002");
+    EXPECT_EQ(world->store().getText("ItemID_Lower_Body"), "LB0002");
+    EXPECT_EQ(world->store().getText("ItemID_One_Hand"), "1H0002");
+    EXPECT_EQ(world->store().getText("ItemID_Two_Hand"), "2H0001");
+    EXPECT_EQ(world->store().getText("ItemID_Sheild"), "SH0001");
+    EXPECT_EQ(world->store().all().size(), 11u);
 }
 
 TEST_F(ProgressTest, TheInventoryAppendsIdsWithOneCommaBetween) {
-    SavePlayer::SaveItemInventory("H0001");
-    EXPECT_EQ(SavePlayer::LoadItemInventory(), "H0001");
-    SavePlayer::SaveItemInventory("UB0001");
-    SavePlayer::SaveItemInventory("H0001");  // owned already: appended all the same
-    EXPECT_EQ(SavePlayer::LoadItemInventory(), "H0001,UB0001,H0001");
+    SavePlayer::SaveItemInventory(*world, "H0001");
+    EXPECT_EQ(SavePlayer::LoadItemInventory(*world), "H0001");
+    SavePlayer::SaveItemInventory(*world, "UB0001");
+    SavePlayer::SaveItemInventory(*world, "H0001");  // owned already: appended all the same
+    EXPECT_EQ(SavePlayer::LoadItemInventory(*world), "H0001,UB0001,H0001");
 }
 
 TEST_F(ProgressTest, OwnershipIsAWholePieceOfTheInventory) {
@@ -81,8 +79,8 @@ TEST_F(ProgressTest, OwnershipIsAWholePieceOfTheInventory) {
         {"h0001", "H0001", false},
     };
     for (const Case& c : cases) {
-        store().setText("Inventory", c.inventory);
-        EXPECT_EQ(SavePlayer::CheckExistItem(c.id), c.owned) << "\"" << c.id << "\" in \"" << c.inventory << "\"";
+        world->store().setText("Inventory", c.inventory);
+        EXPECT_EQ(SavePlayer::CheckExistItem(*world, c.id), c.owned) << "\"" << c.id << "\" in \"" << c.inventory << "\"";
     }
 }
 
@@ -94,15 +92,15 @@ TEST_F(ProgressTest, BuyingNeedsMoneyAtLeastThePrice) {
     } cases[] = {{100, 100, true}, {100, 101, false}, {0, 0, true}, {100, 40, true}, {-5, 0, false}};
     for (const Case& c : cases) {
         makeWorld();
-        SavePlayer::SaveMoney(c.money);
-        SavePlayer::SaveBuyItem("UB0002", c.price);
+        SavePlayer::SaveMoney(*world, c.money);
+        SavePlayer::SaveBuyItem(*world, "UB0002", c.price);
         const std::string when = std::to_string(c.money) + " for " + std::to_string(c.price);
-        EXPECT_EQ(SavePlayer::LoadMoney(), c.bought ? c.money - c.price : c.money) << when;
-        EXPECT_EQ(SavePlayer::CheckExistItem("UB0002"), c.bought) << when;
-        EXPECT_EQ(SavePlayer::LoadItemID_UpperBody(), c.bought ? "UB0002" : "UB0001") << when;
+        EXPECT_EQ(SavePlayer::LoadMoney(*world), c.bought ? c.money - c.price : c.money) << when;
+        EXPECT_EQ(SavePlayer::CheckExistItem(*world, "UB0002"), c.bought) << when;
+        EXPECT_EQ(SavePlayer::LoadItemID_UpperBody(*world), c.bought ? "UB0002" : "UB0001") << when;
         EXPECT_EQ(logged("SaveSelectItem : UB0002"), c.bought) << when;
         if (!c.bought) {
-            EXPECT_EQ(store().all().size(), 1u) << "a refused purchase writes nothing";
+            EXPECT_EQ(world->store().all().size(), 1u) << "a refused purchase writes nothing";
         }
     }
 }
@@ -115,63 +113,63 @@ TEST_F(ProgressTest, EquippingWritesTheSlotOfTheItemsType) {
                  {"1H0001", "ItemID_One_Hand"}, {"2H0001", "ItemID_Two_Hand"},   {"SH0001", "ItemID_Sheild"}};
     for (const Case& c : cases) {
         makeWorld();
-        SavePlayer::SaveSelectItem(c.id);
-        ASSERT_EQ(store().all().size(), 1u) << c.id;
-        EXPECT_EQ(store().all()[0].key, c.key);
-        EXPECT_EQ(store().all()[0].textValue, c.id);
-        EXPECT_TRUE(SavePlayer::CheckUseItem(c.id)) << c.id;
+        SavePlayer::SaveSelectItem(*world, c.id);
+        ASSERT_EQ(world->store().all().size(), 1u) << c.id;
+        EXPECT_EQ(world->store().all()[0].key, c.key);
+        EXPECT_EQ(world->store().all()[0].textValue, c.id);
+        EXPECT_TRUE(SavePlayer::CheckUseItem(*world, c.id)) << c.id;
         EXPECT_TRUE(logged(std::string("SaveSelectItem : ") + c.id));
     }
 }
 
 TEST_F(ProgressTest, ATwoHandWeaponIsWornBesideTheOneHandWeapon) {
-    SavePlayer::SaveSelectItem("2H0001");
-    EXPECT_EQ(SavePlayer::LoadItemID_OneHand(), "1H0001");
-    EXPECT_EQ(SavePlayer::LoadItemID_TwoHand(), "2H0001");
-    EXPECT_TRUE(SavePlayer::CheckUseItem("1H0001"));
-    EXPECT_TRUE(SavePlayer::CheckUseItem("2H0001"));
+    SavePlayer::SaveSelectItem(*world, "2H0001");
+    EXPECT_EQ(SavePlayer::LoadItemID_OneHand(*world), "1H0001");
+    EXPECT_EQ(SavePlayer::LoadItemID_TwoHand(*world), "2H0001");
+    EXPECT_TRUE(SavePlayer::CheckUseItem(*world, "1H0001"));
+    EXPECT_TRUE(SavePlayer::CheckUseItem(*world, "2H0001"));
 }
 
 TEST_F(ProgressTest, EquippingTheEmptyIdEmptiesTheOneHandSlot) {
-    SavePlayer::SaveSelectItem("");
-    EXPECT_EQ(store().getText("ItemID_One_Hand", "unset"), "");
+    SavePlayer::SaveSelectItem(*world, "");
+    EXPECT_EQ(world->store().getText("ItemID_One_Hand", "unset"), "");
     EXPECT_TRUE(logged("SaveSelectItem : "));
 }
 
 TEST_F(ProgressTest, AnIdTheCatalogueLacksIsEquippedNowhere) {
-    SavePlayer::SaveSelectItem("ZZ0001");
-    EXPECT_TRUE(store().all().empty()) << "the one-hand slot must not receive an unknown id";
+    SavePlayer::SaveSelectItem(*world, "ZZ0001");
+    EXPECT_TRUE(world->store().all().empty()) << "the one-hand slot must not receive an unknown id";
     EXPECT_TRUE(loggedError("\"ZZ0001\""));
-    EXPECT_FALSE(SavePlayer::CheckUseItem("ZZ0001"));
+    EXPECT_FALSE(SavePlayer::CheckUseItem(*world, "ZZ0001"));
 }
 
 TEST_F(ProgressTest, AShieldIsInUseOnlyWhileItsSlotHoldsIt) {
-    SavePlayer::SaveItemInventory("SH0001");
-    EXPECT_FALSE(SavePlayer::CheckUseItem("SH0001")) << "nothing in the shield slot";
-    SavePlayer::SaveItemID_Sheild("SH0009");
-    EXPECT_FALSE(SavePlayer::CheckUseItem("SH0001")) << "another shield";
-    SavePlayer::SaveSelectItem("SH0001");
-    EXPECT_TRUE(SavePlayer::CheckUseItem("SH0001"));
+    SavePlayer::SaveItemInventory(*world, "SH0001");
+    EXPECT_FALSE(SavePlayer::CheckUseItem(*world, "SH0001")) << "nothing in the shield slot";
+    SavePlayer::SaveItemID_Sheild(*world, "SH0009");
+    EXPECT_FALSE(SavePlayer::CheckUseItem(*world, "SH0001")) << "another shield";
+    SavePlayer::SaveSelectItem(*world, "SH0001");
+    EXPECT_TRUE(SavePlayer::CheckUseItem(*world, "SH0001"));
 }
 
 TEST_F(ProgressTest, AStageOncePassedStaysPassed) {
-    SavePlayer::SaveStagePass("Stage 2", 0);
-    EXPECT_TRUE(store().hasKey("Stage 2"));
-    EXPECT_EQ(SavePlayer::LoadStagePass("Stage 2"), 0);
-    SavePlayer::SaveStagePass("Stage 2", 1);
-    EXPECT_EQ(SavePlayer::LoadStagePass("Stage 2"), 1);
-    SavePlayer::SaveStagePass("Stage 2", 0);
-    EXPECT_EQ(SavePlayer::LoadStagePass("Stage 2"), 1);
-    EXPECT_EQ(SavePlayer::LoadStagePass("Stage 3"), 0);
+    SavePlayer::SaveStagePass(*world, "Stage 2", 0);
+    EXPECT_TRUE(world->store().hasKey("Stage 2"));
+    EXPECT_EQ(SavePlayer::LoadStagePass(*world, "Stage 2"), 0);
+    SavePlayer::SaveStagePass(*world, "Stage 2", 1);
+    EXPECT_EQ(SavePlayer::LoadStagePass(*world, "Stage 2"), 1);
+    SavePlayer::SaveStagePass(*world, "Stage 2", 0);
+    EXPECT_EQ(SavePlayer::LoadStagePass(*world, "Stage 2"), 1);
+    EXPECT_EQ(SavePlayer::LoadStagePass(*world, "Stage 3"), 0);
 }
 
 TEST_F(ProgressTest, StageNamesAreOnlyKeys) {
     const std::string name = "Boss'); DELETE FROM settings; --";
-    SavePlayer::SaveMoney(70);
-    SavePlayer::SaveStagePass(name, 1);
-    EXPECT_EQ(SavePlayer::LoadStagePass(name), 1);
-    EXPECT_EQ(SavePlayer::LoadMoney(), 70);
-    EXPECT_EQ(store().all().size(), 2u);
+    SavePlayer::SaveMoney(*world, 70);
+    SavePlayer::SaveStagePass(*world, name, 1);
+    EXPECT_EQ(SavePlayer::LoadStagePass(*world, name), 1);
+    EXPECT_EQ(SavePlayer::LoadMoney(*world), 70);
+    EXPECT_EQ(world->store().all().size(), 2u);
 }
 
 }  // namespace

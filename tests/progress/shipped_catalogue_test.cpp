@@ -19,15 +19,10 @@ std::string shippedAssets() {
 class ShippedCatalogue : public ::testing::Test {
 protected:
     void SetUp() override {
-        EquipmentData::resetForTests();
         engine::Log::instance().clear();
         engine::WorldConfig cfg;
         cfg.assetsDir = shippedAssets();
         world = std::make_unique<engine::World>(std::move(cfg));
-    }
-    void TearDown() override {
-        world.reset();
-        EquipmentData::resetForTests();
     }
     std::unique_ptr<engine::World> world;
 };
@@ -52,7 +47,7 @@ TEST_F(ShippedCatalogue, MeetsItsInvariants) {
 TEST_F(ShippedCatalogue, HoldsFiveItemsPerSlotUnderTheFixedIds) {
     for (const Slot& s : kSlots)
         for (int n = 1; n <= 5; ++n) {
-            const auto item = EquipmentData::GetItemWithID(id(s, n));
+            const auto item = EquipmentData::GetItemWithID(*world, id(s, n));
             EXPECT_EQ(item.itemID, id(s, n));
             EXPECT_EQ(item.typeEquipment, s.type) << id(s, n);
             EXPECT_FALSE(item.itemName.empty()) << id(s, n);
@@ -63,7 +58,7 @@ TEST_F(ShippedCatalogue, HoldsFiveItemsPerSlotUnderTheFixedIds) {
 TEST_F(ShippedCatalogue, PricesRiseAndBetterItemsGiveMore) {
     for (const Slot& s : kSlots) {
         for (int n = 1; n <= 5; ++n) {
-            const auto item = EquipmentData::GetItemWithID(id(s, n));
+            const auto item = EquipmentData::GetItemWithID(*world, id(s, n));
             if (s.hasDefault && n == 1) {
                 EXPECT_EQ(item.price, 0) << "the default " << item.itemID << " is free";
                 continue;
@@ -71,7 +66,7 @@ TEST_F(ShippedCatalogue, PricesRiseAndBetterItemsGiveMore) {
             EXPECT_GE(item.price, 50) << item.itemID;
             EXPECT_LE(item.price, 1500) << item.itemID;
             if (n == 1) continue;
-            const auto prev = EquipmentData::GetItemWithID(id(s, n - 1));
+            const auto prev = EquipmentData::GetItemWithID(*world, id(s, n - 1));
             EXPECT_GT(item.price, prev.price) << item.itemID;
             EXPECT_GT(item.hp + item.attack + item.defense + item.block, prev.hp + prev.attack + prev.defense + prev.block)
                 << item.itemID;
@@ -82,18 +77,18 @@ TEST_F(ShippedCatalogue, PricesRiseAndBetterItemsGiveMore) {
         }
     }
     for (int n = 1; n <= 5; ++n) {
-        EXPECT_GT(EquipmentData::GetItemWithID(id(kSlots[5], n)).block, 0) << "shields give block points";
-        EXPECT_GT(EquipmentData::GetItemWithID(id(kSlots[4], n)).attack, EquipmentData::GetItemWithID(id(kSlots[3], n)).attack)
+        EXPECT_GT(EquipmentData::GetItemWithID(*world, id(kSlots[5], n)).block, 0) << "shields give block points";
+        EXPECT_GT(EquipmentData::GetItemWithID(*world, id(kSlots[4], n)).attack, EquipmentData::GetItemWithID(*world, id(kSlots[3], n)).attack)
             << "a two-hand weapon hits harder than the one-hand weapon of its rank";
     }
 }
 
 TEST_F(ShippedCatalogue, DefaultsAndBestItemsSpanAboutAThreefoldRange) {
-    auto total = [](int n, bool withOptional) {
+    auto total = [this](int n, bool withOptional) {
         EquipmentData::EquipmentList sum;
         for (const Slot& s : kSlots) {
             if (!s.hasDefault && !withOptional) continue;
-            const auto item = EquipmentData::GetItemWithID(id(s, n));
+            const auto item = EquipmentData::GetItemWithID(*world, id(s, n));
             sum.hp += item.hp;
             sum.attack += item.attack;
             sum.defense += item.defense;

@@ -98,22 +98,22 @@ std::vector<Loader> loaders() {
          R"({"selectList": 0, "itemID": ["H0001", "UB0001"], "itemName": ["Cap", "Tunic"], "hp": [20, 50], "attack": [0, 0],
              "defense": [1, 1], "block": [0, 0], "typeEquipment": [5, 3], "price": [0, 0]})",
          R"({"itemID": "H0001", "price": 10})", "expected a list", R"({"item\nID": []})", "unknown field",
-         [](engine::World&) {
+         [](engine::World& w) {
              // The equipment's lookups of the four worn items, as on entering the main menu.
-             for (const char* id : {"H0001", "UB0001", "LB0001", "1H0001"}) EXPECT_EQ(EquipmentData::GetItemWithID(id).itemID, "");
+             for (const char* id : {"H0001", "UB0001", "LB0001", "1H0001"}) EXPECT_EQ(EquipmentData::GetItemWithID(w, id).itemID, "");
          }},
         {"ad settings", "assets/Resources/AdSettings.json", R"({"appIdAndroid": "ca-app-pub-1~2", "intersticialAndroid": "ca-app-pub-1/3"})",
          R"({"itemID": ["H0001"], "price": [10]})", "unknown identifier", R"({"appId\nAndroid": "x"})", "unknown identifier",
-         [](engine::World&) {
-             EXPECT_EQ(DataAds::intersticialAndroid(), "");
-             EXPECT_EQ(DataAds::bannerAndroid(), "");
+         [](engine::World& w) {
+             EXPECT_EQ(DataAds::intersticialAndroid(w), "");
+             EXPECT_EQ(DataAds::bannerAndroid(w), "");
          }},
         {"ad settings beside the save file", "save/ad-settings.json", R"({"bannerAndroid": "ca-app-pub-1/4"})",
          R"(["ca-app-pub-1/4"])", "expected an object of identifiers", R"({"banner\nAndroid": "x"})", "unknown identifier",
-         [](engine::World&) {
+         [](engine::World& w) {
              // The shipped identifiers stay in use.
-             EXPECT_EQ(DataAds::intersticialAndroid(), "ca-app-pub-1/3");
-             EXPECT_EQ(DataAds::bannerAndroid(), "");
+             EXPECT_EQ(DataAds::intersticialAndroid(w), "ca-app-pub-1/3");
+             EXPECT_EQ(DataAds::bannerAndroid(w), "");
          }},
     };
 }
@@ -132,21 +132,10 @@ std::vector<Fault> faults() {
     };
 }
 
-class BadFiles : public ::testing::Test {
-protected:
-    void SetUp() override { resetCaches(); }
-    void TearDown() override { resetCaches(); }
-    static void resetCaches() {
-        EquipmentData::resetForTests();
-        DataAds::resetForTests();
-    }
-};
-
-TEST_F(BadFiles, EachGivesOneErrorLineNamingTheFileAndTheFault) {
+TEST(BadFiles, EachGivesOneErrorLineNamingTheFileAndTheFault) {
     for (const Loader& loader : loaders()) {
         for (const Fault& fault : faults()) {
             SCOPED_TRACE(std::string(loader.name) + ", " + fault.name);
-            resetCaches();
             TempFolder dir;
             // Sound files for everything else the loader may read.
             dir.write("assets/scenes/Fighter.json",
@@ -181,7 +170,7 @@ TEST_F(BadFiles, EachGivesOneErrorLineNamingTheFileAndTheFault) {
 // The save file's bad forms (random bytes, truncated, another schema) are moved aside by the store
 // (tests/store). A zero-length file is what a crash right after creating the file leaves: it holds
 // no progress, so it opens as a fresh store, with nothing moved aside and nothing reported.
-TEST_F(BadFiles, AnEmptySaveFileOpensAsAFreshStore) {
+TEST(BadFiles, AnEmptySaveFileOpensAsAFreshStore) {
     TempFolder dir;
     dir.write("save.db", "");
     engine::Log::instance().clear();
@@ -196,7 +185,7 @@ TEST_F(BadFiles, AnEmptySaveFileOpensAsAFreshStore) {
 
 // A crash leaves the last saves in the write-ahead log beside the file. When that file is damaged,
 // both are moved aside exactly as they were: checking the file must not fold the log into it.
-TEST_F(BadFiles, ADamagedSaveFileGoesAsideUntouchedWithItsWriteAheadLog) {
+TEST(BadFiles, ADamagedSaveFileGoesAsideUntouchedWithItsWriteAheadLog) {
     TempFolder dir;
     testsupport::writeDamagedSaveWithLog(dir.path("save.db"));
     const std::string damaged = dir.read("save.db"), log = dir.read("save.db-wal");
@@ -220,7 +209,7 @@ TEST_F(BadFiles, ADamagedSaveFileGoesAsideUntouchedWithItsWriteAheadLog) {
 
 // A file whose rows are sound but whose key index has lost them passes SQLite's quick check, yet
 // every later write fails on it (found by the store's fuzzer). The open must catch it and move it aside.
-TEST_F(BadFiles, ASaveFileWhoseKeyIndexLostItsRowsIsMovedAside) {
+TEST(BadFiles, ASaveFileWhoseKeyIndexLostItsRowsIsMovedAside) {
     TempFolder dir;
     const std::string path = dir.path("save.db");
     int indexPage = 0;

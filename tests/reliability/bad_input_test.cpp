@@ -14,7 +14,6 @@
 #include <stdexcept>
 
 #include "ads/admob_banner_interstitial.h"
-#include "ads/data_ads.h"
 #include "app/game.h"
 #include "backend/ads/offline_ad_network.h"
 #include "combat/controller.h"
@@ -72,7 +71,6 @@ class Game {
 public:
     Game() {
         engine::Log::instance().clear();
-        DataAds::resetForTests();
         engine::WorldConfig cfg;
         cfg.assetsDir = assetsDir();
         world = std::make_unique<engine::World>(std::move(cfg));
@@ -80,10 +78,6 @@ public:
         world->keepOnLoad(o);
         loads = &o.addComponent<SceneLoads>();
         world->onSceneLoaded(*loads, [this](const std::string& name) { loads->names.push_back(name); });
-    }
-    ~Game() {
-        world.reset();
-        DataAds::resetForTests();
     }
     engine::World& w() { return *world; }
     engine::Input& input() { return world->input(); }
@@ -410,7 +404,7 @@ void startAds(Game& g) {
     ASSERT_TRUE(g.until([] { return AdMobBannerInterstitial::Instance && AdMobBannerInterstitial::Instance->heldAd(); }, 5));
 }
 
-backend::OfflineAdNetwork& offlineNetwork() { return dynamic_cast<backend::OfflineAdNetwork&>(engine::adNetwork()); }
+backend::OfflineAdNetwork& offlineNetwork(Game& g) { return dynamic_cast<backend::OfflineAdNetwork&>(engine::adNetwork(g.w())); }
 
 // An interstitial open over the battle's fade-in: the engine stands still, a tap on the block
 // button beneath the ad reaches the ad and not the button, and closing the ad lets time run again.
@@ -423,7 +417,7 @@ TEST(BadInput, AnOpenInterstitialTakesTheTapsAndStopsTheFades) {
 
     AdMobBannerInterstitial::Instance->ShowBanner();
     ASSERT_TRUE(g.until([&] { return g.w().time().timeScale == 0.0f; }, 1));
-    ASSERT_TRUE(offlineNetwork().fullScreenAdOpen());
+    ASSERT_TRUE(offlineNetwork(g).fullScreenAdOpen());
     const float fading = g.alpha("Canvas/Black");
     ASSERT_GT(fading, 0.5f);
     ASSERT_LT(fading, 1.0f);
@@ -448,7 +442,7 @@ TEST(BadInput, AnOpenInterstitialTakesTheTapsAndStopsTheFades) {
 
     g.tap("HouseAd/CloseAd");
     ASSERT_TRUE(g.until([&] { return g.w().time().timeScale == 1.0f; }, 1));
-    EXPECT_FALSE(offlineNetwork().fullScreenAdOpen());
+    EXPECT_FALSE(offlineNetwork(g).fullScreenAdOpen());
     EXPECT_EQ(g.w().find("HouseAd"), nullptr);
     g.frames(5);
     EXPECT_LT(g.alpha("Canvas/Black"), fading) << "the fade-in goes on";

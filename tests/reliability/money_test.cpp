@@ -9,12 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "ads/data_ads.h"
 #include "combat/enemy_controller.h"
 #include "combat/game_manager.h"
 #include "platform/log.h"
 #include "platform/world.h"
-#include "progress/equipment_data.h"
 #include "progress/save_player.h"
 
 namespace {
@@ -38,16 +36,9 @@ std::vector<std::string> errorLines() {
 struct ShippedWorld {
     ShippedWorld() {
         engine::Log::instance().clear();
-        DataAds::resetForTests();
-        EquipmentData::resetForTests();
         engine::WorldConfig cfg;
         cfg.assetsDir = assetsDir();
         world = std::make_unique<engine::World>(std::move(cfg));
-    }
-    ~ShippedWorld() {
-        world.reset();
-        DataAds::resetForTests();
-        EquipmentData::resetForTests();
     }
     std::unique_ptr<engine::World> world;
 };
@@ -112,9 +103,9 @@ TEST(Money, APurchaseNeverWrapsAndANegativePriceNeverPays) {
         ShippedWorld w;
         engine::SettingsStore& store = w.world->store();
         store.setInt("MyMoney", c.money);
-        SavePlayer::SaveBuyItem("UB0002", c.price);
+        SavePlayer::SaveBuyItem(*w.world, "UB0002", c.price);
         EXPECT_EQ(store.getInt("MyMoney"), c.bought ? c.money - c.price : c.money);
-        EXPECT_EQ(SavePlayer::CheckExistItem("UB0002"), c.bought);
+        EXPECT_EQ(SavePlayer::CheckExistItem(*w.world, "UB0002"), c.bought);
         const auto errors = errorLines();
         if (c.price < 0) {
             ASSERT_EQ(errors.size(), 1u);

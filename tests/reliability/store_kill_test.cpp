@@ -117,29 +117,29 @@ void report(int fd, const std::string& line) {
     auto game = gameOn(SettingsStore::open(path));
     report(fd, "R");
     std::mt19937 rng(seed);
-    int inventoryCount = static_cast<int>(splitInventory(SavePlayer::LoadItemInventory()).size());
+    int inventoryCount = static_cast<int>(splitInventory(SavePlayer::LoadItemInventory(*game)).size());
     int passed = 0;
-    while (SavePlayer::LoadStagePass(stageName(passed)) == 1) ++passed;
+    while (SavePlayer::LoadStagePass(*game, stageName(passed)) == 1) ++passed;
     for (;;) {
         engine::Log::instance().clear();  // the purchases' log lines would pile up
         if (rng() % 3 != 0) {
             // The shop's buy button: money, inventory and the equipped slot in one go.
             const Item& item = items[rng() % items.size()];
-            const int before = SavePlayer::LoadMoney();
-            SavePlayer::SaveBuyItem(item.id, item.price);
+            const int before = SavePlayer::LoadMoney(*game);
+            SavePlayer::SaveBuyItem(*game, item.id, item.price);
             if (before >= item.price) report(fd, "B " + std::to_string(++inventoryCount));
             continue;
         }
         // The stage selection stores the chosen stage; the battle's end records the result and,
         // after a win, pays the reward.
-        SavePlayer::SaveReward(stageReward(passed));
-        SavePlayer::SaveSelectEnemy(passed % 3);
-        SavePlayer::SaveCurrentSelectStage(stageName(passed));
+        SavePlayer::SaveReward(*game, stageReward(passed));
+        SavePlayer::SaveSelectEnemy(*game, passed % 3);
+        SavePlayer::SaveCurrentSelectStage(*game, stageName(passed));
         const bool won = rng() % 3 != 0;
         // As the battle's end does: the stage read, its pass flag and the reward in one transaction.
-        engine::world().store().transaction([&] {
-            SavePlayer::SaveStagePass(SavePlayer::LoadCurrentSelectStage(), won ? 1 : 0);
-            if (won) SavePlayer::SaveMoney(SavePlayer::MoneyAfterReward(SavePlayer::LoadMoney(), SavePlayer::LoadReward()));
+        game->store().transaction([&] {
+            SavePlayer::SaveStagePass(*game, SavePlayer::LoadCurrentSelectStage(*game), won ? 1 : 0);
+            if (won) SavePlayer::SaveMoney(*game, SavePlayer::MoneyAfterReward(SavePlayer::LoadMoney(*game), SavePlayer::LoadReward(*game)));
         });
         if (!won) continue;
         report(fd, "W " + std::to_string(++passed));
@@ -222,7 +222,7 @@ void checkStore(const std::string& path, const std::vector<Item>& items, const A
     };
 
     // Purchases: whole, and never older than the last one acknowledged.
-    auto inventory = splitInventory(SavePlayer::LoadItemInventory());
+    auto inventory = splitInventory(SavePlayer::LoadItemInventory(*game));
     const int count = static_cast<int>(inventory.size());
     EXPECT_GE(count, progress.inventory) << "the inventory shrank";
     if (acks.inventory >= 0) {
@@ -269,7 +269,7 @@ void checkStore(const std::string& path, const std::vector<Item>& items, const A
     for (int i = 0; i < passed; ++i) earned += stageReward(i);
     const long long expected = kStartMoney - spent + earned;
     const long long money = intOf("MyMoney").value_or(0);
-    EXPECT_EQ(money, SavePlayer::LoadMoney());
+    EXPECT_EQ(money, SavePlayer::LoadMoney(*game));
     EXPECT_EQ(money, expected) << "spent " << spent << ", earned " << earned;
 
     game.reset();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/game_settings.h"
+#include "platform/settings_store.h"
 #include "screens_fixture.h"
 
 namespace screenstest {
@@ -93,24 +94,24 @@ TEST(Settings, StoredValuesReadWithinTheirRanges) {
     struct Case {
         const char* key;
         int stored;
-        int (*read)();
+        int (*read)(engine::SettingsStore&);
         int expected;
     };
     const Case cases[] = {
         {GameSettings::kSoundVolume, 250, GameSettings::SoundVolume, 100},
         {GameSettings::kSoundVolume, -4, GameSettings::SoundVolume, 0},
         {GameSettings::kMusicVolume, 63, GameSettings::MusicVolume, 63},
-        {GameSettings::kParryCue, 7, [] { return GameSettings::ParryCue() ? 1 : 0; }, 1},
-        {GameSettings::kTutorialDone, -1, [] { return GameSettings::TutorialDone() ? 1 : 0; }, 0},
+        {GameSettings::kParryCue, 7, [](engine::SettingsStore& s) { return GameSettings::ParryCue(s) ? 1 : 0; }, 1},
+        {GameSettings::kTutorialDone, -1, [](engine::SettingsStore& s) { return GameSettings::TutorialDone(s) ? 1 : 0; }, 0},
     };
-    engine::World world;
-    EXPECT_EQ(GameSettings::SoundVolume(), 100);
-    EXPECT_TRUE(GameSettings::ParryCue());
-    EXPECT_TRUE(GameSettings::Vibration());
-    EXPECT_FALSE(GameSettings::TutorialDone());
+    const auto store = engine::SettingsStore::inMemory();
+    EXPECT_EQ(GameSettings::SoundVolume(*store), 100);
+    EXPECT_TRUE(GameSettings::ParryCue(*store));
+    EXPECT_TRUE(GameSettings::Vibration(*store));
+    EXPECT_FALSE(GameSettings::TutorialDone(*store));
     for (const Case& c : cases) {
-        world.store().setInt(c.key, c.stored);
-        EXPECT_EQ(c.read(), c.expected) << c.key << " stored as " << c.stored;
+        store->setInt(c.key, c.stored);
+        EXPECT_EQ(c.read(*store), c.expected) << c.key << " stored as " << c.stored;
     }
 }
 
