@@ -15,7 +15,7 @@ public:
     /// copy never takes the place: it destroys itself when created).
     static engine::Ref<AdMobBannerInterstitial> Instance;
 
-    /// Drops any held ad and starts loading a new one with DataAds::intersticialAndroid().
+    /// Drops any held ad and starts loading a new one with the world's DataAds::intersticialAndroid.
     void RequestInterstitial();
     /// Shows the held interstitial if the SDK says it can be shown; otherwise logs
     /// "Interstitial ad is not ready yet." (error). Despite the name, no banner is involved.
