@@ -2,16 +2,19 @@
 // GPU) at 1280 × 720: the shipped battle scene ("Match", fighters spawned, 3 s in), and a small
 // battle-sized scene of its own (floor, props, two fighters of primitive parts, a HUD of bars,
 // labels and buttons). Reports the time per drawn frame (glFinish included, so the software
-// rasteriser's work counts; no display, so no pacing wait), draw calls, triangles, and heap
-// allocations per steady frame.
+// rasteriser's work counts; no display, so no pacing wait), the process's CPU time per frame (all
+// threads), draw calls, triangles, and heap allocations per steady frame.
 #include <benchmark/benchmark.h>
 
 #ifdef SD_HAS_DESKTOP
 #include <epoxy/gl.h>
+#include <link.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -81,6 +84,26 @@ std::string battleScene() {
            hud + "]}]}";
 }
 
+// Mesa's GL driver allocates inside some draws (llvmpipe's vertex stage, per chunk of a large
+// draw): that is the driver's bookkeeping, not the game's, so its own calls are not counted.
+// The driver is the loaded Mesa DRI or gallium library; its code segments are left out.
+void ignoreDriverAllocations() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const char* name = info->dlpi_name ? info->dlpi_name : "";
+            if (!std::strstr(name, "_dri.so") && !std::strstr(name, "libgallium")) return 0;
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                const ElfW(Phdr)& seg = info->dlpi_phdr[i];
+                if (seg.p_type != PT_LOAD || !(seg.p_flags & PF_X)) continue;
+                benchalloc::ignoredFrom = info->dlpi_addr + seg.p_vaddr;
+                benchalloc::ignoredTo = info->dlpi_addr + seg.p_vaddr + seg.p_memsz;
+                return 1;
+            }
+            return 0;
+        },
+        nullptr);
+}
+
 class DrawFixture {
 public:
     /// The shipped scene `scene` of the game's assets, run `seconds` of fixed frames first.
@@ -94,6 +117,7 @@ public:
             error_ = error;
             return;
         }
+        ignoreDriverAllocations();
         engine::WorldConfig cfg;
         cfg.assetsDir = std::string(SD_SOURCE_DIR) + "/assets";
         world_ = std::make_unique<engine::World>(std::move(cfg));
@@ -123,6 +147,7 @@ public:
             error_ = error;
             return;
         }
+        ignoreDriverAllocations();
         engine::WorldConfig cfg;
         cfg.assetsDir = dir_.string();
         world_ = std::make_unique<engine::World>(std::move(cfg));
@@ -148,18 +173,30 @@ private:
     std::string error_;
 };
 
+// CPU time of the whole process so far (every thread: the software rasteriser's too), in ms. Per
+// frame it is the drawing's work, which a loaded machine stretches far less than the wall time.
+double processCpuMs() {
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) * 1e-3; };
+    return ms(use.ru_utime) + ms(use.ru_stime);
+}
+
 // Runs `frame` once per iteration, waiting for the GPU each time, and reports the heap
 // allocations per frame; a steady frame that allocates fails the benchmark.
 template <class Frame>
 void measureFrames(benchmark::State& state, Frame frame) {
     long allocations = 0;
+    const double cpuBefore = processCpuMs();
     for (auto _ : state) {
         long before = benchalloc::count();
         frame();
         glFinish();
         allocations += benchalloc::count() - before;
     }
-    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["process_cpu_ms"] = (processCpuMs() - cpuBefore) / frames;
+    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
     if (allocations > 0) state.SkipWithError("a steady frame allocated");
 }
 
