@@ -47,6 +47,17 @@ float reachAlongZ(const engine::GameObject& o, const engine::GameObject* skip, f
     return reach;
 }
 
+// The lit variant's bits a mesh's vertices need: skinning where one rides on more than one slot,
+// the highlight where one is metal (as the shader reads it: above 0.01).
+int litBitsOf(const BatchMesh& mesh, int skinned, int metal) {
+    int bits = 0;
+    for (const BatchVertex& v : mesh.vertices) {
+        if (v.weights[1] > 0) bits |= skinned;
+        if (v.color[3] / 255.0f > 0.01f) bits |= metal;
+    }
+    return bits;
+}
+
 }  // namespace
 
 SceneRenderer::~SceneRenderer() {
@@ -63,26 +74,43 @@ SceneRenderer::~SceneRenderer() {
     if (slotBuffer_) glDeleteBuffers(1, &slotBuffer_);
     if (shadowDepth_) glDeleteTextures(1, &shadowDepth_);
     if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
-    for (GLuint p : {sceneProgram_, depthProgram_, particleProgram_, skyProgram_})
+    for (const LitProgram& lit : lit_)
+        if (lit.program) glDeleteProgram(lit.program);
+    for (GLuint p : {depthProgram_, particleProgram_, skyProgram_})
         if (p) glDeleteProgram(p);
 }
 
 bool SceneRenderer::init(std::string& error) {
-    sceneProgram_ = buildProgram(shaders::kSceneVertex, shaders::kSceneFragment, error);
-    if (!sceneProgram_) return false;
+    for (int bits = 0; bits < kLitVariants; ++bits) {
+        std::string defines;
+        if (bits & kSkinned) defines += "#define SD_SKINNED\n";
+        if (bits & kMetal) defines += "#define SD_METAL\n";
+        if (bits & kGraded) defines += "#define SD_GRADED\n";
+        LitProgram& lit = lit_[static_cast<size_t>(bits)];
+        lit.program = buildProgram((defines + shaders::kSceneVertex).c_str(), (defines + shaders::kSceneFragment).c_str(), error);
+        if (!lit.program) return false;
+        const GLuint p = lit.program;
+        lit.viewProj = location(p, "uViewProj");
+        lit.eye = location(p, "uEye");
+        lit.lightDir = location(p, "uLightDir");
+        lit.shadowFromWorld = location(p, "uShadowFromWorld");
+        lit.shadow = location(p, "uShadow");
+        lit.shadowTexel = location(p, "uShadowTexel");
+        lit.fogColor = location(p, "uFogColor");
+        lit.fogDensity = location(p, "uFogDensity");
+        lit.alpha = location(p, "uAlpha");
+        lit.grade = location(p, "uGrade");
+    }
     depthProgram_ = buildProgram(shaders::kDepthVertex, shaders::kDepthFragment, error);
     if (!depthProgram_) return false;
     particleProgram_ = buildProgram(shaders::kParticleVertex, shaders::kParticleFragment, error);
     if (!particleProgram_) return false;
     skyProgram_ = buildProgram(shaders::kSkyVertex, shaders::kSkyFragment, error);
     if (!skyProgram_) return false;
-    u_ = {location(sceneProgram_, "uViewProj"),
-          location(sceneProgram_, "uEye"),      location(sceneProgram_, "uLightDir"),  location(sceneProgram_, "uLightViewProj"),
-          location(sceneProgram_, "uShadow"),   location(sceneProgram_, "uShadowOn"),  location(sceneProgram_, "uFogColor"),
-          location(sceneProgram_, "uFogDensity"), location(sceneProgram_, "uAlpha"),
-          location(sceneProgram_, "uGrade")};
     uDepthViewProj_ = location(depthProgram_, "uViewProj");
-    for (GLuint program : {sceneProgram_, depthProgram_}) {
+    std::vector<GLuint> slotted{depthProgram_};
+    for (const LitProgram& lit : lit_) slotted.push_back(lit.program);
+    for (GLuint program : slotted) {
         GLuint block = glGetUniformBlockIndex(program, "Slots");
         if (block == GL_INVALID_INDEX) {
             error = "the shaders have no Slots block";
@@ -306,12 +334,22 @@ void SceneRenderer::upload(GLuint& vao, GLuint& vbo, GLuint& ibo, const BatchMes
 }
 
 void SceneRenderer::bake(Batch& batch) {
-    // Casters first, so the shadow pass draws a prefix of the same indices.
+    // Casters first, so the shadow pass draws a prefix of the same indices. Within each part the
+    // smaller pieces come first: the big ones (floors, hills, a ring under the fighters) are
+    // usually under or behind them, and the depth test then rejects their hidden pixels before
+    // they are shaded instead of the small piece painting over a shaded floor.
     scratch_.clear();
+    bakeOrder_ = pendingMeshes_;
+    auto largestFace = [](const engine::MeshRenderer& m) {
+        const Vec3 s = glm::abs(m.size);
+        return std::max({s.x * s.y, s.y * s.z, s.x * s.z});
+    };
+    std::stable_sort(bakeOrder_.begin(), bakeOrder_.end(),
+                     [&](const PendingMesh& a, const PendingMesh& b) { return largestFace(*a.mesh) < largestFace(*b.mesh); });
     const int base = batch.slotBase;
     for (int pass = 0; pass < 2; ++pass) {
         const bool casters = pass == 0;
-        for (const PendingMesh& pm : pendingMeshes_)
+        for (const PendingMesh& pm : bakeOrder_)
             if (pm.mesh->castShadows == casters && pm.slot - base < kMaxBatchSlots)
                 appendPrimitive(scratch_, *pm.mesh, static_cast<uint16_t>(pm.slot - base));
         if (casters)
@@ -327,6 +365,7 @@ void SceneRenderer::bake(Batch& batch) {
         if (casters) batch.casterIndices = static_cast<GLsizei>(scratch_.indices.size());
     }
     batch.allIndices = static_cast<GLsizei>(scratch_.indices.size());
+    batch.litBits = litBitsOf(scratch_, kSkinned, kMetal);
     upload(batch.vao, batch.vbo, batch.ibo, scratch_);
 }
 
@@ -366,6 +405,7 @@ const SceneRenderer::GpuMesh& SceneRenderer::transparentMesh(const engine::MeshR
     GpuMesh g;
     upload(g.vao, g.vbo, g.ibo, scratch_);
     g.indexCount = static_cast<GLsizei>(scratch_.indices.size());
+    g.litBits = litBitsOf(scratch_, kSkinned, kMetal);
     return transparentMeshes_.emplace(key, g).first->second;
 }
 
@@ -483,6 +523,8 @@ void SceneRenderer::draw(engine::World& world, int width, int height, FrameStats
     lc.y = std::floor(lc.y / texel) * texel;
     glm::mat4 lightProj = glm::orthoLH_NO(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius, lc.z - 40.0f, lc.z + radius);
     glm::mat4 lightViewProj = lightProj * lightView;
+    // The same, scaled and moved from -1..1 to the shadow map's 0..1 (place and depth).
+    const glm::mat4 shadowFromWorld = glm::translate(glm::mat4(1.0f), Vec3(0.5f)) * glm::scale(glm::mat4(1.0f), Vec3(0.5f)) * lightViewProj;
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -532,22 +574,18 @@ void SceneRenderer::draw(engine::World& world, int width, int height, FrameStats
         countDraw(3);
         glEnable(GL_DEPTH_TEST);
     }
-    glUseProgram(sceneProgram_);
-    glUniform4f(u_.grade, saturation, vignette, static_cast<float>(width), static_cast<float>(height));
-    glUniformMatrix4fv(u_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniformMatrix4fv(u_.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
-    glUniform3f(u_.eye, eyePos.x, eyePos.y, eyePos.z);
-    glUniform3f(u_.lightDir, kLightDir.x, kLightDir.y, kLightDir.z);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowDepth_);
     glActiveTexture(GL_TEXTURE0);
-    glUniform1i(u_.shadow, 1);
-    glUniform1f(u_.shadowOn, 1);
-    Vec3 fog = toLinear(bg);
-    glUniform3f(u_.fogColor, fog.x, fog.y, fog.z);
-    glUniform1f(u_.fogDensity, camera->orthographic ? 0.0f : kFogDensity);
-    glUniform1f(u_.alpha, 1);
+    litFrame_.viewProj = viewProj;
+    litFrame_.shadowFromWorld = shadowFromWorld;
+    litFrame_.eye = eyePos;
+    litFrame_.fogColor = toLinear(bg);
+    litFrame_.fogDensity = camera->orthographic ? 0.0f : kFogDensity;
+    litFrame_.grade = {saturation, vignette, static_cast<float>(width), static_cast<float>(height)};
+    litFrame_.graded = graded ? kGraded : 0;
     for (const Batch* batch : drawn_) {
+        useLit(batch->litBits);
         bindSlots(batch->slotBase);
         glBindVertexArray(batch->vao);
         glDrawElements(GL_TRIANGLES, batch->allIndices, GL_UNSIGNED_INT, nullptr);
@@ -564,8 +602,8 @@ void SceneRenderer::draw(engine::World& world, int width, int height, FrameStats
     glDepthMask(GL_FALSE);
     for (const Transparent& t : transparent_) {
         const GpuMesh& g = transparentMesh(*t.mesh);
+        glUniform1f(useLit(g.litBits).alpha, t.mesh->color.a);
         bindSlots(t.slot);
-        glUniform1f(u_.alpha, t.mesh->color.a);
         glBindVertexArray(g.vao);
         glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
         countDraw(g.indexCount);
@@ -586,6 +624,25 @@ void SceneRenderer::draw(engine::World& world, int width, int height, FrameStats
     stats.rebakes = rebakes_;
     stats.drawCalls += drawCalls_;
     stats.triangles += triangles_;
+}
+
+SceneRenderer::LitProgram& SceneRenderer::useLit(int bits) {
+    LitProgram& lit = lit_[static_cast<size_t>(bits | litFrame_.graded)];
+    glUseProgram(lit.program);
+    if (lit.setUpFrame == frame_) return lit;
+    lit.setUpFrame = frame_;
+    const LitFrame& f = litFrame_;
+    glUniformMatrix4fv(lit.viewProj, 1, GL_FALSE, glm::value_ptr(f.viewProj));
+    glUniformMatrix4fv(lit.shadowFromWorld, 1, GL_FALSE, glm::value_ptr(f.shadowFromWorld));
+    glUniform3f(lit.eye, f.eye.x, f.eye.y, f.eye.z);
+    glUniform3f(lit.lightDir, kLightDir.x, kLightDir.y, kLightDir.z);
+    glUniform1i(lit.shadow, 1);
+    glUniform2f(lit.shadowTexel, 1.0f / kShadowSize, 1.0f / kShadowSize);
+    glUniform3f(lit.fogColor, f.fogColor.x, f.fogColor.y, f.fogColor.z);
+    glUniform1f(lit.fogDensity, f.fogDensity);
+    glUniform4f(lit.grade, f.grade.x, f.grade.y, f.grade.z, f.grade.w);
+    glUniform1f(lit.alpha, 1);
+    return lit;
 }
 
 void SceneRenderer::drawParticlesAndTrails(engine::World& world, const glm::mat4& viewProj, Vec3 eye, float now) {

@@ -9,6 +9,7 @@
 // and blade trails come after, blended.
 #include <epoxy/gl.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -67,6 +68,7 @@ private:
     struct Batch {
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei casterIndices = 0, allIndices = 0;
+        int litBits = 0;  // kSkinned and kMetal, as its vertices need
         std::vector<BakedItem> baked;
         std::vector<glm::mat4> bakedRests;  // the bones' rest placements the bodies were built on
         int slotBase = 0;  // this frame's first slot (aligned for the uniform block's binding)
@@ -92,6 +94,7 @@ private:
     struct GpuMesh {
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei indexCount = 0;
+        int litBits = 0;
     };
 
     void collect(const engine::GameObject& o, const glm::mat4& parent, const glm::mat4& rest, int bone);
@@ -103,10 +106,28 @@ private:
     void drawParticlesAndTrails(engine::World& world, const glm::mat4& viewProj, engine::Vec3 eye, float now);
     void countDraw(GLsizei indices);
 
-    GLuint sceneProgram_ = 0, depthProgram_ = 0, particleProgram_ = 0, skyProgram_ = 0;
-    struct {
-        GLint viewProj, eye, lightDir, lightViewProj, shadow, shadowOn, fogColor, fogDensity, alpha, grade;
-    } u_{};
+    // The lit shader's variants, indexed by their bits (scene_shaders.h): each draw takes the one
+    // that leaves out what it does not need.
+    enum LitBits { kSkinned = 1, kMetal = 2, kGraded = 4, kLitVariants = 8 };
+    struct LitProgram {
+        GLuint program = 0;
+        GLint viewProj = -1, eye = -1, lightDir = -1, shadowFromWorld = -1, shadow = -1, shadowTexel = -1, fogColor = -1,
+              fogDensity = -1, alpha = -1, grade = -1;
+        uint64_t setUpFrame = 0;  // the frame whose uniforms it holds
+    };
+    // The frame's values of the lit programs' uniforms, given to each program the first time the
+    // frame uses it.
+    struct LitFrame {
+        glm::mat4 viewProj{1.0f}, shadowFromWorld{1.0f};
+        engine::Vec3 eye{0}, fogColor{0};
+        float fogDensity = 0;
+        glm::vec4 grade{1, 0, 1, 1};
+        int graded = 0;  // kGraded when the camera grades, else 0
+    };
+    LitProgram& useLit(int bits);
+    std::array<LitProgram, kLitVariants> lit_{};
+    LitFrame litFrame_;
+    GLuint depthProgram_ = 0, particleProgram_ = 0, skyProgram_ = 0;
     GLint uDepthViewProj_ = -1;
     GLint uParticleViewProj_ = -1, uParticleGrade_ = -1;
     GLint uSkyColor_ = -1, uSkyGrade_ = -1;
@@ -133,6 +154,7 @@ private:
     std::map<std::pair<const engine::GameObject*, int>, Batch> batches_;  // by root and part of it
     std::vector<Batch*> drawn_;  // this frame's batches
     std::vector<PendingMesh> pendingMeshes_;
+    std::vector<PendingMesh> bakeOrder_;  // a batch's meshes in the order they are baked
     // Bodies live in a pool reused every frame (no allocation in steady frames).
     std::vector<PendingBody> bodyPool_;
     size_t bodyPoolUsed_ = 0;

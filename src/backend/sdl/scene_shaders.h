@@ -2,6 +2,12 @@
 // The scene renderer's shaders, written once in the common subset of GLSL 3.30 and GLSL ES 3.00
 // (gl_util adds the version line). Colours arrive in sRGB and are lit in linear light (gamma 2:
 // a square on the way in, a square root on the way out, cheap on software renderers).
+//
+// The lit shader comes in variants chosen per draw, each leaving out work its draw does not need
+// (a software rasteriser runs both sides of a branch, so a skipped branch still costs there):
+// SD_SKINNED blends up to four slots a vertex (else one), SD_METAL adds the highlight of metal,
+// SD_GRADED applies the camera's grade. A variant draws the same pixels as the full shader would
+// for the draws it is chosen for.
 namespace sdl::shaders {
 
 // Slots: four vec4s each in a uniform block bound at the batch's first slot: three rows of the
@@ -15,13 +21,13 @@ namespace sdl::shaders {
 // The camera's grade: saturation (1 as is, 0 grey) and a vignette darkening the corners.
 #define SD_GRADE                                                                     \
     "uniform vec4 uGrade;  // saturation, vignette, viewport width and height\n"   \
-    "vec3 graded(vec3 c) {\n"                                                        \
-    "    if (uGrade.x == 1.0 && uGrade.y == 0.0) return c;\n"                        \
+    "vec3 gradeAlways(vec3 c) {\n"                                                   \
     "    float grey = dot(c, vec3(0.299, 0.587, 0.114));\n"                          \
     "    c = mix(vec3(grey), c, uGrade.x);\n"                                        \
     "    vec2 p = gl_FragCoord.xy / uGrade.zw - 0.5;\n"                              \
     "    return c * (1.0 - uGrade.y * smoothstep(0.2, 0.75, length(p)));\n"          \
-    "}\n"
+    "}\n"                                                                            \
+    "vec3 graded(vec3 c) { return uGrade.x == 1.0 && uGrade.y == 0.0 ? c : gradeAlways(c); }\n"
 
 inline const char* kSceneVertex =
     "layout(location = 0) in vec3 aPosition;\n"
@@ -30,17 +36,17 @@ inline const char* kSceneVertex =
     "layout(location = 3) in uvec4 aSlots;\n"
     "layout(location = 4) in vec4 aWeights;\n"
     "uniform mat4 uViewProj;\n"
-    "uniform mat4 uLightViewProj;\n"
     SD_SLOT_FETCH
     R"(
+uniform mat4 uShadowFromWorld;  // the light's orthographic view, scaled to the map's 0..1
 uniform vec3 uEye;
 uniform float uFogDensity;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
 out vec3 vEmission;
-out vec4 vShadow;
-out vec3 vSoft;   // the light that no shadow touches: ambient and rim, per vertex
+out vec3 vShadow;  // the point in the shadow map: place (xy) and depth (z), each 0..1 inside it
+out vec3 vSoft;    // the light that no shadow touches: ambient and rim, per vertex
 out float vFog;
 
 const vec3 kSky = vec3(0.20, 0.24, 0.32);
@@ -51,39 +57,41 @@ void main() {
     vec4 p = vec4(aPosition, 1.0);
     int s0 = int(aSlots.x);
     vec3 world = aWeights.x * slotPoint(s0, p), normal = aWeights.x * slotNormal(s0, aNormal);
+#ifdef SD_SKINNED
     if (aWeights.y > 0.0) {
         int s1 = int(aSlots.y), s2 = int(aSlots.z), s3 = int(aSlots.w);
         world += aWeights.y * slotPoint(s1, p) + aWeights.z * slotPoint(s2, p) + aWeights.w * slotPoint(s3, p);
         normal += aWeights.y * slotNormal(s1, aNormal) + aWeights.z * slotNormal(s2, aNormal) + aWeights.w * slotNormal(s3, aNormal);
     }
+#endif
     vWorld = world;
     vNormal = normal;
     vColor = vec4(aColor.rgb * aColor.rgb, aColor.a);  // sRGB to linear, near enough (gamma 2)
     vEmission = uSlotRows[s0 * 4 + 3].rgb;
-    vShadow = uLightViewProj * vec4(world, 1.0);
+    vShadow = (uShadowFromWorld * vec4(world, 1.0)).xyz;  // orthographic: w is 1
     vec3 n = normalize(normal), v = normalize(uEye - world);
     float metal = aColor.a;
     vec3 ambient = mix(kGround, kSky, n.y * 0.5 + 0.5);
-    float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * (0.35 + 0.65 * max(n.y, 0.0));
+    float edge = 1.0 - max(dot(n, v), 0.0);
+    float rim = edge * edge * edge * (0.35 + 0.65 * max(n.y, 0.0));
     vSoft = vColor.rgb * ambient * (1.0 + metal * 1.4) + kRim * rim * (0.25 + 0.75 * metal) * 0.5;
     vFog = clamp(1.0 - exp(-uFogDensity * max(length(uEye - world) - 6.0, 0.0)), 0.0, 0.6);
     gl_Position = uViewProj * vec4(world, 1.0);
 }
 )";
 
-inline const char* kSceneFragment = SD_GRADE R"(
-precision highp float;
+inline const char* kSceneFragment = "precision highp float;\n" SD_GRADE R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
 in vec3 vEmission;
-in vec4 vShadow;
+in vec3 vShadow;
 in vec3 vSoft;
 in float vFog;
 uniform vec3 uEye;
 uniform vec3 uLightDir;  // the direction the light travels, normalized
 uniform highp sampler2DShadow uShadow;
-uniform float uShadowOn;
+uniform vec2 uShadowTexel;  // one texel of the shadow map, in its 0..1 coordinates
 uniform vec3 uFogColor;  // linear
 uniform float uAlpha;
 out vec4 fragColor;
@@ -91,15 +99,13 @@ out vec4 fragColor;
 const vec3 kKey = vec3(2.35, 2.05, 1.62);  // warm sun
 
 float shadowAt(float ndl) {
-    if (uShadowOn < 0.5) return 1.0;
-    vec3 c = vShadow.xyz / vShadow.w * 0.5 + 0.5;
+    vec3 c = vShadow;
     if (c.x <= 0.0 || c.x >= 1.0 || c.y <= 0.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
     // A slope-scaled bias, and two bilinear comparisons a texel and a half apart (8 texels):
     // a soft edge for the price of two lookups.
     float bias = 0.0008 + 0.002 * (1.0 - ndl);
-    vec2 texel = vec2(1.0) / vec2(textureSize(uShadow, 0));
-    float lit = textureLod(uShadow, vec3(c.xy + vec2(-0.75, -0.4) * texel, c.z - bias), 0.0);
-    lit += textureLod(uShadow, vec3(c.xy + vec2(0.75, 0.4) * texel, c.z - bias), 0.0);
+    float lit = textureLod(uShadow, vec3(c.xy + vec2(-0.75, -0.4) * uShadowTexel, c.z - bias), 0.0);
+    lit += textureLod(uShadow, vec3(c.xy + vec2(0.75, 0.4) * uShadowTexel, c.z - bias), 0.0);
     return lit * 0.5;
 }
 
@@ -121,14 +127,19 @@ void main() {
     // Metal reflects more and sharper, tinted by its own colour; cloth and skin barely shine
     // (and skip the highlight: whole meshes are one or the other, so the branch stays coherent).
     vec3 lit = albedo * ndl * (1.0 - 0.55 * metal);
+#ifdef SD_METAL
     if (metal > 0.01 && shadow > 0.0) {
         vec3 h = normalize(l + normalize(uEye - vWorld));
         float highlight = pow(max(dot(n, h), 0.0), mix(20.0, 90.0, metal)) * mix(0.04, 1.6, metal);
         lit += mix(vec3(1.0), albedo * 1.6 + 0.15, metal) * highlight;
     }
+#endif
     vec3 c = vSoft + lit * kKey * shadow;
-    c = mix(toneMap(c) + vEmission, uFogColor, vFog);
-    fragColor = vec4(graded(sqrt(max(c, vec3(0.0)))), uAlpha);  // back to sRGB (gamma 2)
+    c = sqrt(max(mix(toneMap(c) + vEmission, uFogColor, vFog), vec3(0.0)));  // back to sRGB (gamma 2)
+#ifdef SD_GRADED
+    c = gradeAlways(c);
+#endif
+    fragColor = vec4(c, uAlpha);
 }
 )";
 
