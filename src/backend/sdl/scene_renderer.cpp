@@ -95,7 +95,6 @@ bool SceneRenderer::init(std::string& error) {
         lit.lightDir = location(p, "uLightDir");
         lit.shadowFromWorld = location(p, "uShadowFromWorld");
         lit.shadow = location(p, "uShadow");
-        lit.shadowTexel = location(p, "uShadowTexel");
         lit.fogColor = location(p, "uFogColor");
         lit.fogDensity = location(p, "uFogDensity");
         lit.alpha = location(p, "uAlpha");
@@ -637,7 +636,6 @@ SceneRenderer::LitProgram& SceneRenderer::useLit(int bits) {
     glUniform3f(lit.eye, f.eye.x, f.eye.y, f.eye.z);
     glUniform3f(lit.lightDir, kLightDir.x, kLightDir.y, kLightDir.z);
     glUniform1i(lit.shadow, 1);
-    glUniform2f(lit.shadowTexel, 1.0f / kShadowSize, 1.0f / kShadowSize);
     glUniform3f(lit.fogColor, f.fogColor.x, f.fogColor.y, f.fogColor.z);
     glUniform1f(lit.fogDensity, f.fogDensity);
     glUniform4f(lit.grade, f.grade.x, f.grade.y, f.grade.z, f.grade.w);

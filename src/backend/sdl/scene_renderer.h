@@ -111,7 +111,7 @@ private:
     enum LitBits { kSkinned = 1, kMetal = 2, kGraded = 4, kLitVariants = 8 };
     struct LitProgram {
         GLuint program = 0;
-        GLint viewProj = -1, eye = -1, lightDir = -1, shadowFromWorld = -1, shadow = -1, shadowTexel = -1, fogColor = -1,
+        GLint viewProj = -1, eye = -1, lightDir = -1, shadowFromWorld = -1, shadow = -1, fogColor = -1,
               fogDensity = -1, alpha = -1, grade = -1;
         uint64_t setUpFrame = 0;  // the frame whose uniforms it holds
     };

@@ -41,7 +41,9 @@ inline const char* kSceneVertex =
 uniform mat4 uShadowFromWorld;  // the light's orthographic view, scaled to the map's 0..1
 uniform vec3 uEye;
 uniform float uFogDensity;
-out vec3 vWorld;
+#ifdef SD_METAL
+out vec3 vWorld;  // for the highlight's view direction
+#endif
 out vec3 vNormal;
 out vec4 vColor;
 out vec3 vEmission;
@@ -64,7 +66,9 @@ void main() {
         normal += aWeights.y * slotNormal(s1, aNormal) + aWeights.z * slotNormal(s2, aNormal) + aWeights.w * slotNormal(s3, aNormal);
     }
 #endif
+#ifdef SD_METAL
     vWorld = world;
+#endif
     vNormal = normal;
     vColor = vec4(aColor.rgb * aColor.rgb, aColor.a);  // sRGB to linear, near enough (gamma 2)
     vEmission = uSlotRows[s0 * 4 + 3].rgb;
@@ -81,7 +85,9 @@ void main() {
 )";
 
 inline const char* kSceneFragment = "precision highp float;\n" SD_GRADE R"(
+#ifdef SD_METAL
 in vec3 vWorld;
+#endif
 in vec3 vNormal;
 in vec4 vColor;
 in vec3 vEmission;
@@ -91,7 +97,6 @@ in float vFog;
 uniform vec3 uEye;
 uniform vec3 uLightDir;  // the direction the light travels, normalized
 uniform highp sampler2DShadow uShadow;
-uniform vec2 uShadowTexel;  // one texel of the shadow map, in its 0..1 coordinates
 uniform vec3 uFogColor;  // linear
 uniform float uAlpha;
 out vec4 fragColor;
@@ -101,12 +106,10 @@ const vec3 kKey = vec3(2.35, 2.05, 1.62);  // warm sun
 float shadowAt(float ndl) {
     vec3 c = vShadow;
     if (c.x <= 0.0 || c.x >= 1.0 || c.y <= 0.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
-    // A slope-scaled bias, and two bilinear comparisons a texel and a half apart (8 texels):
-    // a soft edge for the price of two lookups.
+    // A slope-scaled bias, and one bilinear comparison (four texels blended by the hardware
+    // filter): a soft edge for the price of one lookup.
     float bias = 0.0008 + 0.002 * (1.0 - ndl);
-    float lit = textureLod(uShadow, vec3(c.xy + vec2(-0.75, -0.4) * uShadowTexel, c.z - bias), 0.0);
-    lit += textureLod(uShadow, vec3(c.xy + vec2(0.75, 0.4) * uShadowTexel, c.z - bias), 0.0);
-    return lit * 0.5;
+    return textureLod(uShadow, vec3(c.xy, c.z - bias), 0.0);
 }
 
 // A filmic curve on luminance, keeping hue: mid tones pass nearly as they are, highlights roll off.

@@ -158,6 +158,9 @@ const UiRenderer::PictureTexture& UiRenderer::picture(std::string_view name, flo
 }
 
 void UiRenderer::quad(GLuint texture, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, engine::Color c) {
+    // A quad with no opacity changes no pixel (a faded-out overlay covers the whole screen, and a
+    // software rasteriser would still blend every pixel of it).
+    if (c.a <= 0.0f) return;
     if (batches_.empty() || batches_.back().texture != texture)
         batches_.push_back({texture, static_cast<GLsizei>(vertices_.size()), 0});
     const Vertex corners[6] = {
