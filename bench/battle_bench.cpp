@@ -2,8 +2,9 @@
 //   - BM_Duel/N: a whole headless duel against enemy template N (0..3) with the autoplay bot
 //     fighting, from the first battle frame to the decision: simulated frames per second, the
 //     nanoseconds of game and engine work per frame (World::step only; the bot's own look and
-//     gesture is reported apart), and heap allocations in steady battle frames (a counting global
-//     operator new; steady = from 2 s after the start to the frame before the decision).
+//     gesture is reported apart), and heap allocations in steady battle frames (a counting
+//     allocator, bench/alloc_counter.h; steady = from 2 s after the start to the frame before the
+//     decision, less the frames that write the save, counted apart as saving_frames).
 //   - BM_FirstTitleFrame: a new World, the title scene loaded and its first frame run.
 //   - BM_FirstBattleFrame: the battle scene loaded (from the stage selection) and its first frame.
 //   - BM_ProcessToFirstTitleFrame: `sword-duel --headless --seconds 0.0167` as a child process
@@ -13,8 +14,6 @@
 //     second.
 // SD_BENCH_ALLOC_TRACE=1 prints where steady battle frames allocate (binary+offset, for addr2line).
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
-#include <execinfo.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,49 +34,12 @@
 #include <vector>
 
 #include "alloc_counter.h"
+#include "alloc_trace.h"
 #include "app/autoplay.h"
 #include "combat/game_manager.h"
 #include "platform/log.h"
 #include "platform/world.h"
 
-namespace {
-
-// Allocation sites, gathered while tracing (SD_BENCH_ALLOC_TRACE).
-bool g_tracing = false;
-bool g_inTrace = false;
-constexpr int kTraceDepth = 12;
-struct Site {
-    std::array<void*, kTraceDepth> frames{};
-    int depth = 0;
-    long count = 0;
-};
-std::array<Site, 256> g_sites;
-int g_siteCount = 0;
-
-void traceAllocation();
-// The allocation hook: records a site unless the recording itself is allocating.
-void traceUnlessTracing() {
-    if (!g_inTrace) traceAllocation();
-}
-
-void traceAllocation() {
-    g_inTrace = true;
-    Site s;
-    s.depth = backtrace(s.frames.data(), kTraceDepth);
-    bool found = false;
-    for (int i = 0; i < g_siteCount && !found; ++i)
-        if (g_sites[static_cast<size_t>(i)].depth == s.depth && g_sites[static_cast<size_t>(i)].frames == s.frames) {
-            ++g_sites[static_cast<size_t>(i)].count;
-            found = true;
-        }
-    if (!found && g_siteCount < static_cast<int>(g_sites.size())) {
-        s.count = 1;
-        g_sites[static_cast<size_t>(g_siteCount++)] = s;
-    }
-    g_inTrace = false;
-}
-
-}  // namespace
 
 
 namespace {
@@ -92,21 +54,6 @@ std::string assetsDir() {
 
 // The game binary built beside the benchmarks (build/bench/.. /sword-duel).
 std::string gameBinary() { return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "sword-duel").string(); }
-
-void printSites() {
-    std::sort(g_sites.begin(), g_sites.begin() + g_siteCount, [](const Site& a, const Site& b) { return a.count > b.count; });
-    for (int i = 0; i < g_siteCount; ++i) {
-        const Site& s = g_sites[static_cast<size_t>(i)];
-        std::fprintf(stderr, "%ld allocations from:\n", s.count);
-        for (int f = 2; f < s.depth; ++f) {  // skip traceAllocation and the counter's hook
-            Dl_info info{};
-            if (dladdr(s.frames[static_cast<size_t>(f)], &info) && info.dli_fname)
-                std::fprintf(stderr, "  %s+0x%lx\n", info.dli_fname,
-                             static_cast<unsigned long>(static_cast<char*>(s.frames[static_cast<size_t>(f)]) -
-                                                        static_cast<char*>(info.dli_fbase)));
-        }
-    }
-}
 
 // A battle scene with the bot fighting in it.
 struct Battle {
@@ -188,11 +135,11 @@ std::string checkOutcome(const DuelOutcome& o) {
     return {};
 }
 
-// Steady frames: from 2 s after the start to the frame before the decision.
+// Steady frames: from 2 s after the start to the frame before the decision, less those that save.
 struct DuelFigures {
     DuelOutcome outcome;
     double stepSeconds = 0, botSeconds = 0, firstFrameSeconds = 0;
-    long steadyAllocs = 0, botAllocs = 0, allocatingFrames = 0, maxAllocs = 0;
+    long steadyAllocs = 0, botAllocs = 0, allocatingFrames = 0, maxAllocs = 0, savingFrames = 0;
     std::vector<double> steadyNs;  // each steady frame's World::step, in nanoseconds
 };
 
@@ -212,12 +159,14 @@ std::optional<DuelFigures> playDuel(int enemy, uint64_t seed, bool trace) {
         auto t1 = Clock::now();
         const long before = benchalloc::count();
         if (f >= steadyFrom) d.botAllocs += before - botBefore;
-        g_tracing = trace && f >= steadyFrom;
-        benchalloc::onAllocation = g_tracing ? &traceUnlessTracing : nullptr;
+        const uint64_t writesBefore = battle.world->store().writes();
+        if (trace) benchtrace::begin();
         battle.world->step();
-        g_tracing = false;
-        benchalloc::onAllocation = nullptr;
         const long allocs = benchalloc::count() - before;
+        // A frame that writes the save (the tutorial done, the outcome) is a save, not a steady frame.
+        const bool saved = battle.world->store().writes() != writesBefore;
+        const bool steady = f >= steadyFrom && !battle.decided() && !saved;
+        if (trace) benchtrace::end(steady);
         auto t2 = Clock::now();
         battle.digestLog();
         const double stepSeconds = std::chrono::duration<double>(t2 - t1).count();
@@ -225,7 +174,8 @@ std::optional<DuelFigures> playDuel(int enemy, uint64_t seed, bool trace) {
         d.stepSeconds += stepSeconds;
         if (f == 0) d.firstFrameSeconds = stepSeconds;
         ++d.outcome.frames;
-        if (f >= steadyFrom && !battle.decided()) {
+        d.savingFrames += f >= steadyFrom && saved;
+        if (steady) {
             d.steadyNs.push_back(stepSeconds * 1e9);
             d.steadyAllocs += allocs;
             d.allocatingFrames += allocs > 0;
@@ -248,7 +198,7 @@ double percentile(std::vector<double>& v, double p) {
 void runDuels(benchmark::State& state, int firstEnemy, int lastEnemy) {
     const bool trace = std::getenv("SD_BENCH_ALLOC_TRACE") != nullptr;
     double stepSeconds = 0, botSeconds = 0;
-    long frames = 0, steadyAllocs = 0, botAllocs = 0, allocatingFrames = 0, maxAllocs = 0, duels = 0;
+    long frames = 0, steadyAllocs = 0, botAllocs = 0, allocatingFrames = 0, maxAllocs = 0, savingFrames = 0, duels = 0;
     std::vector<double> steadyNs, firstFrameNs;
     uint64_t seed = 1;
     for (auto _ : state) {
@@ -269,6 +219,7 @@ void runDuels(benchmark::State& state, int firstEnemy, int lastEnemy) {
             botAllocs += d->botAllocs;
             allocatingFrames += d->allocatingFrames;
             maxAllocs = std::max(maxAllocs, d->maxAllocs);
+            savingFrames += d->savingFrames;
             steadyNs.insert(steadyNs.end(), d->steadyNs.begin(), d->steadyNs.end());
             firstFrameNs.push_back(d->firstFrameSeconds * 1e9);
             ++duels;
@@ -288,7 +239,8 @@ void runDuels(benchmark::State& state, int firstEnemy, int lastEnemy) {
     state.counters["allocating_frames_pct"] = 100.0 * static_cast<double>(allocatingFrames) / steadyFrames;
     state.counters["max_allocs_in_a_frame"] = static_cast<double>(maxAllocs);
     state.counters["bot_allocs"] = static_cast<double>(botAllocs);
-    if (trace) printSites();
+    state.counters["saving_frames"] = static_cast<double>(savingFrames);
+    if (trace) benchtrace::print();
     if (steadyAllocs != 0 && std::getenv("SD_BENCH_ALLOW_ALLOC") == nullptr)
         state.SkipWithError("heap allocations in steady battle frames");
 }

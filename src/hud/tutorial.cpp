@@ -25,9 +25,13 @@ bool inState(const engine::GameObject& fighter, std::initializer_list<const char
     return false;
 }
 
+constexpr size_t kPromptRoom = 64;  // the longest prompt has 31 characters
+
 }  // namespace
 
 void BattleTutorial::start() {
+    // Room for the longest prompt, so changing the prompt mid-battle allocates nothing.
+    if (prompt) prompt->text.reserve(kPromptRoom);
     running_ = !GameSettings::TutorialDone(world().store()) && SavePlayer::LoadCurrentSelectStage(world()) == stageName;
     hide();
     if (running_) show(Step::Slash, "Swipe to slash");

@@ -108,7 +108,7 @@ template <class E> struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
         }
         if constexpr (EnumNames<E>::defined) {
             if (j.is_string()) {
-                auto s = j.get<std::string>();
+                const std::string& s = j.get_ref<const std::string&>();
                 for (int i = 0; i < EnumNames<E>::count; ++i)
                     if (s == EnumNames<E>::names[i]) {
                         out = static_cast<E>(i);
@@ -312,10 +312,15 @@ template <class C> class TypeBuilder : public FieldRuleBuilder<TypeBuilder<C>> {
 public:
     explicit TypeBuilder(ComponentType& t) : t_(t) {}
 
-    /// The type can be reused in a pooled copy: once its designer fields are read again and
-    /// onReuse() ran, awake() and start() leave it as a new one would be.
+    /// The type can be reused in a pooled copy: once its declared fields are back at a new
+    /// component's values, the template's are read again and onReuse() ran (for state it keeps
+    /// privately), awake() and start() leave it as a new one would be.
     TypeBuilder& reusable() {
         t_.reusable = true;
+        t_.fresh = []() -> const Component& {
+            static const C fresh{};
+            return fresh;
+        };
         return *this;
     }
 
@@ -329,6 +334,7 @@ public:
                              [member](const Component& c, const FieldRules& r, FieldVisitor& v) {
                                  visitValue(static_cast<const C&>(c).*member, r, v);
                              },
+                             resetter(member),
                              {}});
         return *this;
     }
@@ -348,6 +354,7 @@ public:
                              [](Component&, const Json&, LoadContext& ctx) { ctx.fail("runtime state, not a designer field"); },
                              [member](const Component& c) { return FieldCodec<V>::write(static_cast<const C&>(c).*member); },
                              nullptr,
+                             resetter(member),
                              {}});
         return *this;
     }
@@ -390,6 +397,12 @@ public:
 
 private:
     friend class FieldRuleBuilder<TypeBuilder<C>>;
+    // Assignment into the field's own storage: a text or list that fits allocates nothing.
+    template <class V> static std::function<void(Component&, const Component&)> resetter(V C::*member) {
+        return [member](Component& c, const Component& from) {
+            static_cast<C&>(c).*member = static_cast<const C&>(from).*member;
+        };
+    }
     FieldRules& lastRules() {
         if (t_.fields.empty() || !t_.fields.back().visit) throw std::logic_error("a field rule that follows no designer field");
         return t_.fields.back().rules;

@@ -5,7 +5,8 @@
 namespace engine {
 
 void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {
-    t.field("primitive", &MeshRenderer::primitive)
+    t.reusable()
+        .field("primitive", &MeshRenderer::primitive)
         .field("size", &MeshRenderer::size)
         .field("color", &MeshRenderer::color)
         .field("offset", &MeshRenderer::offset)

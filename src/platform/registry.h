@@ -119,6 +119,8 @@ struct FieldInfo {
     std::function<Json(const Component&)> write;
     /// Shows the value to a FieldVisitor with `rules`; empty for runtime state.
     std::function<void(const Component&, const FieldRules&, FieldVisitor&)> visit;
+    /// Sets the field of `c` to its value in `from`, a component of the same type.
+    std::function<void(Component& c, const Component& from)> reset;
     FieldRules rules;
 };
 
@@ -140,6 +142,9 @@ struct ComponentType {
     std::vector<NameRequest> requests;
     /// Copies of templates made only of reusable types may be pooled (World::spawnPooled).
     bool reusable = false;
+    /// Reusable types: a component as the factory makes it. A pooled copy's fields (designer
+    /// and state) take its values back before the template's own are read again.
+    std::function<const Component&()> fresh;
 
     const FieldInfo* field(std::string_view n) const;
     /// Shows every designer field of `c` to `vis`, each with its rules.

@@ -65,6 +65,13 @@ Routine::~Routine() {
     if (handle_) handle_.destroy();
 }
 
+Scheduler::Scheduler() {
+    slots_.reserve(kRoutinesReady);
+    free_.reserve(kRoutinesReady);
+    retired_.reserve(kRoutinesReady);
+    order_.reserve(kRoutinesReady);
+}
+
 Scheduler::~Scheduler() {
     for (auto& s : slots_)
         if (s.live && s.handle) s.handle.destroy();

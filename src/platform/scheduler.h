@@ -11,6 +11,7 @@ class Component;
 
 class Scheduler {
 public:
+    Scheduler();
     ~Scheduler();
     /// Takes the routine, runs its first step now, and keeps it if it has more.
     RoutineHandle start(Component& owner, Routine routine, double now, uint64_t frame);
@@ -41,6 +42,9 @@ private:
     std::vector<uint32_t> free_;     // slots that may be reused
     std::vector<uint32_t> retired_;  // released slots still named in order_ until the next compaction
     std::vector<uint32_t> order_;  // slot indices in start order (may hold released ones until compaction)
+    // Room made up front for this many routines at once, more than a battle runs, so the lists
+    // do not grow in the middle of a scene.
+    static constexpr size_t kRoutinesReady = 512;
     size_t liveCount_ = 0;
     bool orderDirty_ = false;
     int resumeDepth_ = 0;

@@ -32,7 +32,8 @@ struct Stmt {
     ~Stmt() { sqlite3_finalize(s); }
 };
 
-// Resets a prepared statement when the scope ends, so it can be reused and holds no lock.
+// Resets a prepared statement when the scope ends, so it can be reused and holds no lock, and
+// drops its bindings: texts are bound without a copy (SQLITE_STATIC), valid only for the call.
 struct ResetOnExit {
     sqlite3_stmt* s;
     ~ResetOnExit() {
@@ -75,7 +76,7 @@ struct SettingsStore::Impl {
     Stmt get, setInt, setText, all, begin, commit, rollback, savepoint, release, rollbackTo;
     int depth = 0;          // nesting of transaction()
     bool txFailed = false;  // a write inside the open transaction failed: roll it all back
-    std::set<std::string> reported;  // keys whose wrong value was reported, until they are written
+    std::set<std::string, std::less<>> reported;  // keys whose wrong value was reported, until they are written
 
     // A stored value of the wrong kind or range: the reader gets its default, the value stays as
     // it is until the game writes the key, and the first read of it says so in one line.
@@ -238,7 +239,15 @@ struct SettingsStore::Impl {
     }
 
     void write(sqlite3_stmt* s, std::string_view key) {
-        if (!run(s, "writing \"" + std::string(key) + "\"") && depth > 0) txFailed = true;
+        // The message is built only when the write failed: a write allocates nothing of ours.
+        ResetOnExit reset{s};
+        if (sqlite3_step(s) == SQLITE_DONE) return;
+        logError("settings store: writing \"" + std::string(key) + "\" failed: " + message());
+        if (depth > 0) txFailed = true;
+    }
+
+    void forgetReported(std::string_view key) {
+        if (auto it = reported.find(key); it != reported.end()) reported.erase(it);
     }
 };
 
@@ -319,7 +328,7 @@ SettingsStore::~SettingsStore() = default;
 int SettingsStore::getInt(std::string_view key, int defaultValue) const {
     sqlite3_stmt* s = impl_->get.s;
     ResetOnExit reset{s};
-    sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
     int rc = sqlite3_step(s);
     if (rc == SQLITE_ROW) {
         auto* kind = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
@@ -341,9 +350,10 @@ int SettingsStore::getInt(std::string_view key, int defaultValue) const {
 }
 
 void SettingsStore::setInt(std::string_view key, int value) {
-    impl_->reported.erase(std::string(key));
+    ++writes_;
+    impl_->forgetReported(key);
     sqlite3_stmt* s = impl_->setInt.s;
-    sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
     sqlite3_bind_int(s, 2, value);
     impl_->write(s, key);
 }
@@ -351,7 +361,7 @@ void SettingsStore::setInt(std::string_view key, int value) {
 std::string SettingsStore::getText(std::string_view key, std::string_view defaultValue) const {
     sqlite3_stmt* s = impl_->get.s;
     ResetOnExit reset{s};
-    sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
     int rc = sqlite3_step(s);
     if (rc == SQLITE_ROW) {
         auto* kind = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
@@ -368,17 +378,18 @@ std::string SettingsStore::getText(std::string_view key, std::string_view defaul
 }
 
 void SettingsStore::setText(std::string_view key, std::string_view value) {
-    impl_->reported.erase(std::string(key));
+    ++writes_;
+    impl_->forgetReported(key);
     sqlite3_stmt* s = impl_->setText.s;
-    sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(s, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    sqlite3_bind_text(s, 2, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
     impl_->write(s, key);
 }
 
 bool SettingsStore::hasKey(std::string_view key) const {
     sqlite3_stmt* s = impl_->get.s;
     ResetOnExit reset{s};
-    sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
     return sqlite3_step(s) == SQLITE_ROW;
 }
 

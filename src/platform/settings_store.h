@@ -4,6 +4,7 @@
 // moved aside (never deleted or overwritten) with an error line naming both paths, and a fresh
 // store is used. One store per file: a store holds an exclusive lock on its file (PATH.lock) for
 // its life, so a second game on the same save is refused.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -57,6 +58,8 @@ public:
     /// Runs `writes` as one durable transaction: either all of its writes land or none.
     void transaction(const std::function<void()>& writes);
     const std::string& path() const { return path_; }
+    /// Calls of setInt and setText so far (benchmarks leave frames that save out of the steady ones).
+    uint64_t writes() const { return writes_; }
 
 private:
     SettingsStore() = default;
@@ -64,6 +67,7 @@ private:
     std::unique_ptr<Impl> impl_;
     std::string path_;
     FileLock lock_;
+    uint64_t writes_ = 0;
 };
 
 }  // namespace engine

@@ -18,8 +18,15 @@ void TrailRenderer::addSample(Vec3 base, Vec3 tip, float time) {
     if (count_ < kMaxSamples) ++count_;
 }
 
+void TrailRenderer::onReuse() {
+    // A reused trail starts without samples, or it would draw a band from where it was last.
+    head_ = 0;
+    count_ = 0;
+}
+
 void TrailRenderer::describe(TypeBuilder<TrailRenderer>& t) {
-    t.field("start", &TrailRenderer::start)
+    t.reusable()
+        .field("start", &TrailRenderer::start)
         .field("length", &TrailRenderer::length)
         .field("color", &TrailRenderer::color)
         .field("duration", &TrailRenderer::duration);

@@ -33,6 +33,7 @@ public:
             if (now - s.time < duration) f(s);
         }
     }
+    void onReuse() override;
     static void describe(TypeBuilder<TrailRenderer>& t);
 
 private:

@@ -773,6 +773,9 @@ GameObject* World::spawn(const TemplateRef& t, Vec3 position, Quat rotation, Gam
         reportSpawnError(e.what());
         return nullptr;
     }
+    // Room for a few more children: effects are parented to spawned copies (a fighter), and
+    // their list would otherwise grow at the first one, in the middle of the battle.
+    root->children_.reserve(root->children_.size() + kSpareChildren);
     root->setPosition(position);
     root->setRotation(rotation);
     if (parent) root->setParent(parent, /*keepWorld=*/true);
@@ -863,6 +866,13 @@ void World::restoreObject(GameObject& o, const Json& j, size_t& component, size_
         for (const Json& cj : *list) {
             if (component >= o.components_.size()) ctx.fail("the copy has fewer components than its template");
             Component& c = *o.components_[component++];
+            // Fields the template leaves out take a new component's values again: code may have
+            // changed them during the copy's last use.
+            if (const ComponentType* type = c.type(); type && type->fresh) {
+                const Component& fresh = type->fresh();
+                for (const FieldInfo& f : type->fields)
+                    if (f.reset) f.reset(c, fresh);
+            }
             for (auto it = cj.begin(); it != cj.end(); ++it) {
                 if (it.key() == "type") continue;
                 if (const FieldInfo* f = c.type()->field(it.key())) f->read(c, it.value(), ctx);

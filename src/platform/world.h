@@ -372,6 +372,7 @@ private:
         std::shared_ptr<const Json> json;
     };
     std::unordered_map<std::string, CachedScene> scenes_;
+    static constexpr size_t kSpareChildren = 4;  // room a spawned copy's root keeps for more children
     struct Pool {
         bool reusable = false;        // every component type of the copy is reusable
         size_t objects = 0, components = 0;  // the copy's shape, to refuse changed trees

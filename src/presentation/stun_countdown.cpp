@@ -7,7 +7,7 @@
 #include "platform/math.h"
 
 void StunCountdown::describe(engine::TypeBuilder<StunCountdown>& t) {
-    t.field("spinSpeed", &StunCountdown::spinSpeed).state("duration", &StunCountdown::duration).state("remaining", &StunCountdown::remaining);
+    t.reusable().field("spinSpeed", &StunCountdown::spinSpeed).state("duration", &StunCountdown::duration).state("remaining", &StunCountdown::remaining);
 }
 SD_REGISTER_COMPONENT(StunCountdown);
 
