@@ -6,7 +6,9 @@
 //     allocator, bench/alloc_counter.h; steady = from 2 s after the start to the frame before the
 //     decision, less the frames that write the save, counted apart as saving_frames).
 //   - BM_FirstTitleFrame: a new World, the title scene loaded and its first frame run.
-//   - BM_FirstBattleFrame: the battle scene loaded (from the stage selection) and its first frame.
+//   - BM_FirstBattleFrame: the battle scene loaded (from the stage selection) and its first frame:
+//     in a new world, in one that had a battle, and at the end of the quickest way through the
+//     menus (which read the battle ahead), with the dearest menu frame on that way.
 //   - BM_ProcessToFirstTitleFrame: `sword-duel --headless --seconds 0.0167` as a child process
 //     (start, one title frame, exit), wall time.
 //   - BM_WholeRunPeakMemory: `sword-duel --headless --autoplay` from a fresh save to the last
@@ -286,31 +288,61 @@ void BM_FirstTitleFrame(benchmark::State& state) {
 BENCHMARK(BM_FirstTitleFrame)->Unit(benchmark::kMillisecond);
 
 void BM_FirstBattleFrame(benchmark::State& state) {
-    // state.range(0): 1 = the battle's templates already loaded once in this world (a later battle).
-    const bool warm = state.range(0) != 0;
+    // state.range(0): 0 = a new world, nothing read before: the stage selection's first frame
+    // and then the battle; 1 = the battle's assets already loaded once in this world (a later
+    // battle); 2 = the way a player comes, as fast as one can: the title (whose play button
+    // loads the main menu at once), the main menu and the stage selection for the 0.4 s of
+    // their fades to black each, while the menus read the battle ahead (their "prepare" list).
+    const int mode = static_cast<int>(state.range(0));
+    constexpr int kFadeFrames = 24;  // a menu's fade to black after a tap (speedFade 2.5) at 60 fps
+    double menuFrameMaxNs = 0;
+    long preparingFrames = 0, runs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         engine::Log::instance().clear();
         engine::WorldConfig config;
         config.assetsDir = assetsDir();
         auto world = std::make_unique<engine::World>(std::move(config));
-        if (warm) {
+        auto menuFrames = [&](int frames) {
+            for (int i = 0; i < frames; ++i) {
+                const bool preparing = world->preparing();
+                auto t0 = Clock::now();
+                world->step();
+                menuFrameMaxNs = std::max(menuFrameMaxNs, std::chrono::duration<double, std::nano>(Clock::now() - t0).count());
+                preparingFrames += preparing;
+            }
+        };
+        if (mode == 1) {
             world->loadSceneNow("Match");
             world->step();
         }
-        world->loadSceneNow("GameScene");
-        world->step();
+        if (mode == 2) {
+            world->loadSceneNow("Title");
+            menuFrames(1);
+            world->loadSceneNow("Mainmenu");
+            menuFrames(kFadeFrames);
+            world->loadSceneNow("GameScene");
+            menuFrames(kFadeFrames - 1);
+        } else {
+            world->loadSceneNow("GameScene");
+            world->step();
+        }
         world->loadScene("Match");  // what a stage button's fade ends with
         state.ResumeTiming();
         world->step();  // the stage selection's last frame: the load happens in its late phase
         world->step();  // the battle's first frame
         state.PauseTiming();
         if (!GameManager::instance) state.SkipWithError("no battle started");
+        ++runs;
         world.reset();
         state.ResumeTiming();
     }
+    if (mode == 2) {
+        state.counters["menu_frame_max_ms"] = menuFrameMaxNs / 1e6;
+        state.counters["preparing_frames"] = static_cast<double>(preparingFrames) / static_cast<double>(std::max(runs, 1L));
+    }
 }
-BENCHMARK(BM_FirstBattleFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstBattleFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 struct Child {
     int status = -1;

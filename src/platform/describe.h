@@ -324,6 +324,13 @@ public:
         return *this;
     }
 
+    /// What to build ahead when a scene holding this type is prepared: `fn` reads the
+    /// component's JSON (fields not checked yet: skip what is not as expected).
+    TypeBuilder& prepares(void (*fn)(const Json& component, ScenePreparation& preparation)) {
+        t_.prepare = fn;
+        return *this;
+    }
+
     /// A designer field under its scene name; rule modifiers may follow (`.required()`, ...).
     template <class V> TypeBuilder& field(std::string name, V C::*member) {
         t_.fields.push_back({std::move(name),

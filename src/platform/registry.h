@@ -113,6 +113,15 @@ template <class T, class = void> struct FieldCodec;
 
 // --- component types --------------------------------------------------------------------------
 
+/// What a component type's preparation hook may ask for while its scene is read ahead
+/// (World::prepareScene).
+class ScenePreparation {
+public:
+    virtual ~ScenePreparation() = default;
+    /// Parked copies of the template `templateName`, built ahead for the scene.
+    virtual void pool(std::string_view templateName, int copies) = 0;
+};
+
 struct FieldInfo {
     std::string name;
     std::function<void(Component&, const Json&, LoadContext&)> read;
@@ -145,6 +154,8 @@ struct ComponentType {
     /// Reusable types: a component as the factory makes it. A pooled copy's fields (designer
     /// and state) take its values back before the template's own are read again.
     std::function<const Component&()> fresh;
+    /// Called with the component's JSON when a scene that holds it is read ahead.
+    void (*prepare)(const Json& component, ScenePreparation& preparation) = nullptr;
 
     const FieldInfo* field(std::string_view n) const;
     /// Shows every designer field of `c` to `vis`, each with its rules.

@@ -9,6 +9,7 @@
 
 #include "platform/describe.h"
 #include "platform/log.h"
+#include "platform/scene_preparer.h"
 #include "platform/scheduler.h"
 #include "platform/template.h"
 
@@ -47,7 +48,8 @@ World::World(WorldConfig config)
       random_(config.seed),
       effectsRandom_(config.seed ^ 0x9E3779B97F4A7C15ull),
       assetsDir_(std::move(config.assetsDir)),
-      scheduler_(std::make_unique<Scheduler>()) {
+      scheduler_(std::make_unique<Scheduler>()),
+      preparer_(std::make_unique<ScenePreparer>(*this)) {
     if (!store_) store_ = SettingsStore::inMemory();
     if (!application_) application_ = std::make_unique<Application>();
     setFps(config.fps);
@@ -66,6 +68,7 @@ World::World(WorldConfig config)
 World::~World() {
     for (auto* r : std::vector<GameObject*>(roots_))
         if (!r->destroyed_) destroyNow(*r);
+    for (auto& [t, pool] : pools_) pool.builtFor.clear();
     destroyParked();
     flushDestroyed();
     scheduler_.reset();
@@ -246,6 +249,8 @@ void World::runLatePhase() {
     }
     flushDestroyed();
     loadPendingScene();
+    // Reading ahead for the scenes this one leads to; not in a frame that loaded a scene.
+    if (!sceneLoadedThisFrame_) preparer_->step();
 }
 
 // --- objects -----------------------------------------------------------------------------------
@@ -893,7 +898,10 @@ World::Pool World::poolFor(GameObject& copy) {
     forEachInTree(copy, [&pool](GameObject& o) {
         ++pool.objects;
         pool.components += o.components_.size();
-        for (auto& c : o.components_) pool.reusable = pool.reusable && c->type() && c->type()->reusable;
+        for (auto& c : o.components_) {
+            pool.reusable = pool.reusable && c->type() && c->type()->reusable;
+            if (c->type() && c->type()->fresh) c->type()->fresh();  // made now, not at the first reuse
+        }
     });
     return pool;
 }
@@ -915,11 +923,20 @@ GameObject* World::spawnPooled(const TemplateRef& t, Vec3 position, Quat rotatio
     return copy;
 }
 
+void World::prewarmPoolFor(const TemplateRef& t, int copies, const std::string& scene) {
+    prewarmPool(t, copies);
+    if (auto it = pools_.find(t.get()); it != pools_.end() && !it->second.parked.empty()) it->second.builtFor = scene;
+}
+
+bool World::preparing() const { return preparer_->busy(); }
+
+void World::prepareScene(const std::string& name) { preparer_->prepare(name); }
+
 void World::prewarmPool(const TemplateRef& t, int copies) {
-    if (!t) return;
-    for (int i = 0; i < copies; ++i) {
+    if (!t || copies <= 0) return;
+    for (;;) {
         auto it = pools_.find(t.get());
-        if (it != pools_.end() && !it->second.reusable) return;
+        if (it != pools_.end() && (!it->second.reusable || it->second.parked.size() >= static_cast<size_t>(copies))) return;
         // Built, never woken: a taken copy is restored and woken as any parked one.
         std::vector<Component*> unwoken;
         GameObject* copy = nullptr;
@@ -1023,8 +1040,13 @@ GameObject* World::takeParked(const TemplateRef& t, Vec3 position, Quat rotation
     return root;
 }
 
-void World::destroyParked() {
+void World::destroyParked(const std::string& loading) {
     for (auto& [t, pool] : pools_) {
+        if (!pool.builtFor.empty()) {
+            // Built ahead for a scene: kept until that scene loads, then they are its own.
+            if (pool.builtFor == loading) pool.builtFor.clear();
+            continue;
+        }
         for (GameObject* o : pool.parked) destroyNow(*o);
         pool.parked.clear();
     }
@@ -1086,7 +1108,7 @@ bool World::replaceScene(const std::string& name, const Json& scene) {
     // The old scene goes first (its onDestroy runs before anything of the new scene wakes).
     for (GameObject* r : std::vector<GameObject*>(roots_))
         if (!r->keepOnLoad_ && !r->destroyed_) destroyNow(*r);
-    destroyParked();
+    destroyParked(name);
     flushDestroyed();
     delayedDestroys_.erase(std::remove_if(delayedDestroys_.begin(), delayedDestroys_.end(),
                                           [this](const DelayedDestroy& d) { return !alive(d.id); }),
@@ -1109,6 +1131,10 @@ bool World::replaceScene(const std::string& name, const Json& scene) {
     sceneName_ = name;
     sceneLoadedThisFrame_ = true;
     pauseLayer_ = nullptr;  // the pause screen went with the old scene
+    preparer_->sceneLoaded(name);
+    if (auto it = scene.find("prepare"); it != scene.end() && it->is_array())
+        for (const Json& next : *it)
+            if (next.is_string()) preparer_->prepare(next.get<std::string>());
     awakeAll(awakeList, *this);
     for (auto& s : systems_) s->sceneLoaded();
     // Listeners added during a notification are called from the next load on.

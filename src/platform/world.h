@@ -37,6 +37,7 @@
 namespace engine {
 
 class Scheduler;
+class ScenePreparer;
 class World;
 
 /// Frame timing. All waits, fades, tweens and camera motion run on `time` and `deltaTime`.
@@ -189,9 +190,19 @@ public:
     /// type that is not reusable, or copies whose tree was changed, are never parked. Parked
     /// copies go with the scene.
     GameObject* spawnPooled(const TemplateRef& t, Vec3 position, Quat rotation, GameObject* parent = nullptr);
-    /// Builds `copies` parked copies of `t` ahead of use (never woken or started, so nothing of
-    /// the scene sees them), so that later spawnPooled calls reuse instead of building.
+    /// Builds parked copies of `t` until `copies` are parked, ahead of use (never woken or
+    /// started, so nothing of the scene sees them), so that later spawnPooled calls reuse
+    /// instead of building.
     void prewarmPool(const TemplateRef& t, int copies);
+    /// The same, for the scene `scene` while another one runs: these parked copies stay over
+    /// scene loads until `scene` has loaded (and then go with it, as any parked copy).
+    void prewarmPoolFor(const TemplateRef& t, int copies, const std::string& scene);
+    /// Reads the scene's assets ahead, a share each frame from the next one on (its file, the
+    /// templates and controllers it names, the copies its components pool): docs/frame-order.md.
+    /// A scene file's "prepare" list asks for this when that scene loads.
+    void prepareScene(const std::string& name);
+    /// True while preparation work is queued.
+    bool preparing() const;
     /// Destroys the object and its children: now (skipped from this moment, freed at the frame's
     /// late phase) or after `delaySeconds` of engine time. Safe during any callback.
     void destroy(GameObject& object, float delaySeconds = 0);
@@ -285,7 +296,8 @@ private:
     void destroyOrPark(GameObject& o);
     bool park(GameObject& root);
     GameObject* takeParked(const TemplateRef& t, Vec3 position, Quat rotation, GameObject* parent);
-    void destroyParked();
+    /// Destroys the parked copies, except those built ahead for the scene `loading`.
+    void destroyParked(const std::string& loading = {});
     struct Pool;
     static Pool poolFor(GameObject& copy);
     void restoreObject(GameObject& o, const Json& j, size_t& component, size_t& child, LoadContext& ctx);
@@ -309,6 +321,7 @@ private:
     Random effectsRandom_;
     std::string assetsDir_;
     std::unique_ptr<Scheduler> scheduler_;
+    std::unique_ptr<ScenePreparer> preparer_;
     std::vector<std::unique_ptr<System>> systems_;
     std::unordered_map<std::type_index, System*> systemByType_;
 
@@ -366,6 +379,7 @@ private:
     bool reportEveryContractProblem_ = false;
     /// The parsed scene file, from the cache while the file is unchanged. Throws LoadError.
     std::shared_ptr<const Json> sceneJson(const std::string& name);
+    friend class ScenePreparer;
     struct CachedScene {
         int64_t written = 0;  // the file's modification time, in its clock's ticks
         uintmax_t size = 0;
@@ -377,6 +391,7 @@ private:
         bool reusable = false;        // every component type of the copy is reusable
         size_t objects = 0, components = 0;  // the copy's shape, to refuse changed trees
         std::vector<GameObject*> parked;     // out of the hierarchy, inactive, ready for reuse
+        std::string builtFor;                // the scene these copies were built ahead for, until it loads
     };
     std::unordered_map<const Template*, Pool> pools_;
 };

@@ -17,7 +17,19 @@ void EffectManager::EfxGroup::describe(engine::RecordBuilder<EfxGroup>& r) {
         .required().field("pointEfx", &EfxGroup::pointEfx);
 }
 
-void EffectManager::describe(engine::TypeBuilder<EffectManager>& t) { t.field("effect_List", &EffectManager::effect_List); }
+void EffectManager::describe(engine::TypeBuilder<EffectManager>& t) {
+    t.field("effect_List", &EffectManager::effect_List).prepares(&EffectManager::prepareCopies);
+}
+
+void EffectManager::prepareCopies(const engine::Json& component, engine::ScenePreparation& preparation) {
+    auto list = component.find("effect_List");
+    if (list == component.end() || !list->is_array()) return;
+    for (const engine::Json& entry : *list) {
+        if (!entry.is_object()) continue;
+        auto pref = entry.find("efxPref");
+        if (pref != entry.end() && pref->is_string()) preparation.pool(pref->get_ref<const std::string&>(), kCopiesReady);
+    }
+}
 
 void EffectManager::start() {
     instance = this;

@@ -46,6 +46,8 @@ public:
     void start() override;
     ~EffectManager() override;
     static void describe(engine::TypeBuilder<EffectManager>& t);
+    /// While the battle is read ahead (from the menus), the copies of every effect are built.
+    static void prepareCopies(const engine::Json& component, engine::ScenePreparation& preparation);
 
 private:
     /// Position of the first entry named `_efxName`, or -1.
