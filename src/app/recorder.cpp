@@ -1,6 +1,7 @@
 #include "app/recorder.h"
 
 #include <charconv>
+#include <cstdint>
 
 #include "platform/input.h"
 #include "platform/log.h"
@@ -53,8 +54,14 @@ void ScriptRecorder::begin(engine::World& world, uint64_t seed, int fps, const s
          << "start " << word(firstScene) << "\n";
     // What the save holds before the first scene loads is part of the run.
     for (const engine::SettingsStore::Entry& e : world.store().all()) {
-        if (!canQuote(e.key) || (e.isText && !canQuote(e.textValue))) {
-            engine::logError("recording: the saved value \"" + e.key + "\" holds a line break and is left out of " + path_);
+        // A script sets texts without line breaks and 32-bit integers; the game reads any other
+        // value as its default, so the replay without it runs the same.
+        const char* unwritable = nullptr;
+        if (!canQuote(e.key) || (e.isText && !canQuote(e.textValue))) unwritable = "holds a line break";
+        else if (!e.hasValue) unwritable = "holds no value";
+        else if (!e.isText && (e.intValue < INT32_MIN || e.intValue > INT32_MAX)) unwritable = "holds an integer beyond 32 bits";
+        if (unwritable) {
+            engine::logError("recording: the saved value \"" + e.key + "\" " + unwritable + " and is left out of " + path_);
             continue;
         }
         if (e.isText) out_ << "save text " << word(e.key) << " " << quoted(e.textValue) << "\n";

@@ -22,8 +22,31 @@ namespace app {
 namespace {
 
 // Saved texts and data files need not be valid UTF-8: such bytes are shown as U+FFFD instead of
-// stopping the run with an exception.
-template <class J> std::string showJson(const J& j) { return j.dump(-1, ' ', false, J::error_handler_t::replace); }
+// stopping the run with an exception. The dump writes C0 control characters as \u00XX but leaves
+// DEL and the C1 characters (U+0080..U+009F, the bytes C2 80..C2 9F) raw: they are written out
+// the same way, so no printed value can send the terminal an escape sequence. Outside strings a
+// dump holds only ASCII, and in valid UTF-8 a C2 byte always starts a character.
+template <class J> std::string showJson(const J& j) {
+    std::string dumped = j.dump(-1, ' ', false, J::error_handler_t::replace);
+    if (dumped.find_first_of("\x7f\xc2") == std::string::npos) return dumped;
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(dumped[i]); };
+    static const char digits[] = "0123456789abcdef";
+    std::string shown;
+    shown.reserve(dumped.size() + 16);
+    for (size_t i = 0; i < dumped.size(); ++i) {
+        unsigned char control = byte(i);
+        if (control == 0xc2 && i + 1 < dumped.size() && byte(i + 1) >= 0x80 && byte(i + 1) <= 0x9f) {
+            control = byte(++i);  // the C1 character itself
+        } else if (control != 0x7f) {
+            shown += dumped[i];
+            continue;
+        }
+        shown += "\\u00";
+        shown += digits[control >> 4];
+        shown += digits[control & 15];
+    }
+    return shown;
+}
 
 // --- words of a line ----------------------------------------------------------------------------
 
@@ -447,6 +470,7 @@ Outcome matches(const Json& actual, const ScriptValue& want) {
 }
 
 Json savedValue(const engine::SettingsStore::Entry& e) {
+    if (!e.hasValue) return Json(nullptr);
     return e.isText ? Json(e.textValue) : Json(e.intValue);
 }
 
@@ -569,11 +593,10 @@ private:
                 if (!store.hasKey(c.subject)) return {false, "nothing is saved under it"};
                 for (const auto& e : store.all())
                     if (e.key == c.subject) {
-                        if (c.value.kind == ScriptValue::Kind::Text) {
-                            if (e.isText && e.textValue == c.value.text) return {};
-                        } else if (!e.isText && e.intValue == c.value.integer) {
-                            return {};
-                        }
+                        const bool same = e.hasValue && (c.value.kind == ScriptValue::Kind::Text
+                                                             ? e.isText && e.textValue == c.value.text
+                                                             : !e.isText && e.intValue == c.value.integer);
+                        if (same) return {};
                         return {false, "it is " + showJson(savedValue(e))};
                     }
                 return {false, "nothing is saved under it"};

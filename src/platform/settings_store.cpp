@@ -403,11 +403,13 @@ std::vector<SettingsStore::Entry> SettingsStore::all() const {
         e.key.assign(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), static_cast<size_t>(sqlite3_column_bytes(s, 0)));
         auto* kind = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
         e.isText = kind && std::string_view(kind) == "text";
+        const int column = e.isText ? 3 : 2;
+        e.hasValue = sqlite3_column_type(s, column) != SQLITE_NULL;
         if (e.isText) {
             auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 3));
             e.textValue.assign(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(s, 3)));
         } else {
-            e.intValue = sqlite3_column_int(s, 2);
+            e.intValue = sqlite3_column_int64(s, 2);
         }
         out.push_back(std::move(e));
     }

@@ -25,10 +25,13 @@ public:
 
 class SettingsStore {
 public:
+    /// A saved value as the file holds it, also one that getInt or getText would refuse: an
+    /// integer beyond 32 bits keeps its 64 bits, and a row without its value says so.
     struct Entry {
         std::string key;
         bool isText = false;
-        int intValue = 0;
+        bool hasValue = true;  // false: the row's value is NULL
+        int64_t intValue = 0;
         std::string textValue;
     };
 

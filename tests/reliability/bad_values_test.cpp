@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -61,6 +64,17 @@ std::string rawRow(const std::string& path, const std::string& key) {
     return row;
 }
 
+struct GameRun {
+    int code;
+    std::string out, err;
+};
+
+GameRun game(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    const int code = app::runGame(args, out, err, nullptr);
+    return {code, out.str(), err.str()};
+}
+
 // A value the game did not write: the reader gets the default and one error line naming the key
 // and what was found (however often it reads), the stored value stays as it was until the game
 // writes that key, and the written value then reads back without a word.
@@ -109,15 +123,45 @@ TEST(SavedValues, OfTheWrongKindOrRangeReadTheDefaultWithOneLineAndStayUntilWrit
     }
 }
 
-struct GameRun {
-    int code;
-    std::string out, err;
-};
+// The save prints as it is held, also where the game refuses a value: an integer beyond 32 bits
+// with all its digits, a row without its value as null. A recording leaves out, with one line
+// each, what a script cannot write, and still replays.
+TEST(SavedValues, PrintAsHeldAndARecordingLeavesOutWhatAScriptCannotWrite) {
+    TempDir dir("as-held");
+    const std::string path = dir.file("save.db");
+    SettingsStore::open(path).reset();  // our schema
+    writeRaw(path, "INSERT INTO settings VALUES ('Big', 'int', 5000000000, NULL), ('Low', 'int', -2147483649, NULL), "
+                   "('Init', 'int', NULL, NULL), ('Name', 'text', NULL, NULL), ('MyMoney', 'int', 120, NULL)");
+    // A scene that reads and writes nothing, so the save stays as planted.
+    dir.write("probe/scenes/Probe.json", R"({"objects": []})");
+    const std::vector<std::string> onProbe = {"--headless", "--scene", "Probe", "--assets", dir.file("probe")};
+    auto run = [&](std::vector<std::string> args) {
+        args.insert(args.end(), onProbe.begin(), onProbe.end());
+        return game(args);
+    };
 
-GameRun game(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    const int code = app::runGame(args, out, err, nullptr);
-    return {code, out.str(), err.str()};
+    const GameRun printed = run({"--quiet", "--save", path, "--script",
+                                 dir.write("p.scenario", "print save\nexpect save Big 705032704\nexpect save Init 0\n")});
+    EXPECT_EQ(printed.code, 1) << printed.err;
+    EXPECT_NE(printed.out.find(R"({"Big":5000000000,"Init":null,"Low":-2147483649,"MyMoney":120,"Name":null})"), std::string::npos)
+        << printed.out;
+    EXPECT_NE(printed.err.find("expect save Big 705032704: failed, it is 5000000000"), std::string::npos) << printed.err;
+    EXPECT_NE(printed.err.find("expect save Init 0: failed, it is null"), std::string::npos) << printed.err;
+
+    const std::string recording = dir.file("run.scenario");
+    const GameRun recorded = run({"--save", path, "--seconds", "0.1", "--record", recording});
+    ASSERT_EQ(recorded.code, 0) << recorded.err;
+    for (const char* line : {"\"Big\" holds an integer beyond 32 bits", "\"Low\" holds an integer beyond 32 bits", "\"Init\" holds no value",
+                             "\"Name\" holds no value"})
+        EXPECT_NE(recorded.err.find(std::string("recording: the saved value ") + line + " and is left out of " + recording),
+                  std::string::npos)
+            << line << "\n" << recorded.err;
+    std::ifstream in(recording);
+    std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(script.find("\nsave int MyMoney 120\n"), std::string::npos) << script;
+    for (const char* key : {" Big ", " Low ", " Init ", " Name "}) EXPECT_EQ(script.find(key), std::string::npos) << key << "\n" << script;
+    const GameRun replayed = run({"--quiet", "--save", dir.file("replayed.db"), "--fresh-save", "--script", recording});
+    EXPECT_EQ(replayed.code, 0) << replayed.err;
 }
 
 // A script that is no readable text file of a bounded size is refused before anything runs.
@@ -152,10 +196,17 @@ TEST(ScriptFiles, AFolderADeviceOrAnOversizedFileIsRefusedWithOneLine) {
 TEST(Echo, ControlCharactersAreShownEscaped) {
     TempDir dir("echo");
     const std::string save = dir.file("save.db");
+    // A label of a data file, and a saved text, holding DEL and C1 characters (CSI, NEL).
+    dir.write("probe/scenes/Probe.json",
+              "{\"objects\": [{\"name\": \"Label\", \"components\": [{\"type\": \"Text\", \"text\": \"a\x7f b\xc2\x9b[31m\"}]}]}");
+    auto printing = [&](const char* name, const std::string& script) {
+        return std::vector<std::string>{"--headless", "--script", dir.write(name, script), "--save", dir.file(std::string(name) + ".db"), "--scene", "Probe", "--assets", dir.file("probe")};
+    };
     struct Case {
         const char* name;
         std::function<std::vector<std::string>()> args;
         const char* shown;  // the escaped form that must appear
+        bool fails = true;  // the run ends with a non-zero exit code
     };
     const std::vector<Case> cases = {
         {"a bad flag's value", [&] { return std::vector<std::string>{"--fps", "6\x1b[2J"}; }, "6\\x1b[2J"},
@@ -174,17 +225,23 @@ TEST(Echo, ControlCharactersAreShownEscaped) {
                                              "--save", save, "--seconds", "1"};
          },
          "\\x1b"},
+        {"a label's text in print texts", [&] { return printing("e.scenario", "print texts\n"); }, R"({"Label":"a\u007f b\u009b[31m"})", false},
+        {"a label's text in print object", [&] { return printing("f.scenario", "print object Label\n"); }, R"("text":"a\u007f b\u009b[31m")", false},
+        {"a saved text in print save",
+         [&] { return printing("g.scenario", "save text Name \"x\x7fy\xc2\x85z\"\nprint save\n"); }, R"({"Name":"x\u007fy\u0085z"})", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> args = c.args();
-        args.insert(args.end(), {"--assets", assetsDir()});
+        if (std::find(args.begin(), args.end(), "--assets") == args.end()) args.insert(args.end(), {"--assets", assetsDir()});
         const GameRun r = game(args);
-        EXPECT_NE(r.code, 0);
+        if (c.fails) EXPECT_NE(r.code, 0);
+        else EXPECT_EQ(r.code, 0) << r.err;
         const std::string all = r.out + r.err;
         EXPECT_NE(all.find(c.shown), std::string::npos) << all;
-        for (char ch : all) EXPECT_TRUE(ch == '\n' || static_cast<unsigned char>(ch) >= 0x20) << "a raw control byte " << int(ch);
-        EXPECT_EQ(all.find("\xc2\x9b"), std::string::npos) << "a raw C1 control character";
+        for (char ch : all)
+            EXPECT_TRUE(ch == '\n' || (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7f)) << "a raw control byte " << int(ch);
+        for (const char* c1 : {"\xc2\x9b", "\xc2\x85"}) EXPECT_EQ(all.find(c1), std::string::npos) << "a raw C1 control character";
     }
 }
 
