@@ -3,6 +3,7 @@
 
 #include "ads_fixture.h"
 #include "platform/settings_store.h"
+#include "support/shipped.h"
 
 using adstest::AdsTest;
 
@@ -11,8 +12,7 @@ namespace {
 TEST_F(AdsTest, TheShippedSettingsGiveEmptyBannerIds) {
     world.reset();
     engine::WorldConfig cfg;
-    const char* dir = std::getenv("SD_ASSETS_DIR");
-    cfg.assetsDir = dir ? dir : SD_SOURCE_DIR "/assets";
+    cfg.assetsDir = testsupport::shippedAssets();
     world = std::make_unique<engine::World>(std::move(cfg));
     EXPECT_EQ(DataAds::bannerAndroid(*world), "");
     EXPECT_EQ(DataAds::banneriOS(*world), "");

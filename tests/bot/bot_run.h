@@ -8,15 +8,13 @@
 
 #include "app/autoplay.h"
 #include "app/game.h"
+#include "support/shipped.h"
 #include "support/temp_dir.h"
 
 namespace bottest {
 
 
-inline std::string assetsDir() {
-    if (const char* env = std::getenv("SD_ASSETS_DIR"); env && *env) return env;
-    return std::string(SD_SOURCE_DIR) + "/assets";
-}
+using testsupport::shippedAssets;
 
 using testsupport::TempDir;
 
@@ -34,7 +32,7 @@ struct BotRun {
 };
 
 /// `sword-duel --headless --quiet --autoplay --save SAVE --fresh-save --assets DIR ARGS...`
-inline BotRun runBot(const std::string& save, std::vector<std::string> args, const std::string& assets = assetsDir()) {
+inline BotRun runBot(const std::string& save, std::vector<std::string> args, const std::string& assets = shippedAssets()) {
     std::vector<std::string> all = {"--headless", "--quiet", "--autoplay", "--save", save, "--fresh-save", "--assets", assets};
     all.insert(all.end(), args.begin(), args.end());
     std::ostringstream out, err;

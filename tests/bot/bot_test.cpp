@@ -44,7 +44,7 @@ class ShippedMatch : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::WorldConfig config;
-        config.assetsDir = assetsDir();
+        config.assetsDir = shippedAssets();
         world = std::make_unique<engine::World>(std::move(config));
         ASSERT_TRUE(world->loadSceneNow("Match"));
         world->step();
@@ -86,7 +86,7 @@ TEST(BotLines, ParseQuotedAndBareFieldsAndRefuseOtherLines) {
 
 // The stage table of the shipped stage selection, in unlock order.
 std::vector<std::string> stageNames() {
-    std::ifstream in(assetsDir() + "/scenes/GameScene.json");
+    std::ifstream in(shippedAssets() + "/scenes/GameScene.json");
     nlohmann::json scene = nlohmann::json::parse(in);
     std::vector<std::string> names;
     for (const auto& o : scene["objects"])

@@ -8,15 +8,13 @@
 #include "platform/log.h"
 #include "platform/ui.h"
 #include "progress/equipment.h"
+#include "support/shipped.h"
 
 namespace combattest {
 
 namespace {
 
-std::string assetsDir() {
-    const char* dir = std::getenv("SD_ASSETS_DIR");
-    return dir ? dir : std::string(SD_SOURCE_DIR) + "/assets";
-}
+using testsupport::shippedAssets;
 
 engine::Json duelScene(const std::string& enemyTemplate) {
     engine::Json effects = engine::Json::array();
@@ -57,7 +55,7 @@ engine::Json duelScene(const std::string& enemyTemplate) {
 Duel::Duel(DuelOptions options) {
     engine::Log::instance().clear();
     engine::WorldConfig cfg;
-    cfg.assetsDir = assetsDir();
+    cfg.assetsDir = shippedAssets();
     world = std::make_unique<engine::World>(std::move(cfg));
     world->instantiateJson(duelScene(options.enemyTemplate), "duel fixture", nullptr);
     world->step();  // the manager starts and spawns the fighters, which start in the same phase

@@ -11,6 +11,7 @@
 #include "duel_fixture.h"
 #include "platform/log.h"
 #include "progress/equipment.h"
+#include "support/shipped.h"
 
 namespace {
 
@@ -20,8 +21,7 @@ const char* const kSuffixes[] = {"UP", "Down", "Left", "Right", "Left_UP", "Righ
 
 std::unique_ptr<engine::World> assetsWorld() {
     engine::WorldConfig cfg;
-    const char* dir = std::getenv("SD_ASSETS_DIR");
-    cfg.assetsDir = dir ? dir : std::string(SD_SOURCE_DIR) + "/assets";
+    cfg.assetsDir = testsupport::shippedAssets();
     return std::make_unique<engine::World>(std::move(cfg));
 }
 

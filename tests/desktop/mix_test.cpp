@@ -18,6 +18,7 @@
 #include "presentation/game_audio.h"
 #include "presentation/sound_manager.h"
 #include "support/temp_dir.h"
+#include "support/shipped.h"
 
 namespace {
 
@@ -25,10 +26,7 @@ constexpr int kRate = 44100;
 constexpr double kFullScale = 32767;
 const double kMinusOneDbfs = kFullScale * std::pow(10.0, -1.0 / 20.0);
 
-std::string shippedAssets() {
-    const char* dir = std::getenv("SD_ASSETS_DIR");
-    return dir ? dir : std::string(SD_SOURCE_DIR) + "/assets";
-}
+using testsupport::shippedAssets;
 
 class Mix : public ::testing::Test {
 protected:

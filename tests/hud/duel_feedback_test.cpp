@@ -27,6 +27,7 @@
 #include "progress/equipment.h"
 #include "progress/save_player.h"
 #include "support/temp_dir.h"
+#include "support/shipped.h"
 
 namespace {
 
@@ -39,8 +40,7 @@ constexpr D kDirections[] = {D::Up, D::Down, D::Left, D::Right, D::Up_Left, D::U
 class ShippedBattle {
 public:
     explicit ShippedBattle(int enemyIndex = 0, int parryCueSetting = -1) {
-        const char* dir = std::getenv("SD_ASSETS_DIR");
-        world = testsupport::makeWorld(dir ? dir : std::string(SD_SOURCE_DIR) + "/assets");
+        world = testsupport::makeWorld(testsupport::shippedAssets());
         SavePlayer::SaveSelectEnemy(*world, enemyIndex);
         if (parryCueSetting >= 0) world->store().setInt("Settings.ParryCue", parryCueSetting);
         if (!world->loadSceneNow("Match")) throw std::runtime_error("the battle scene did not load");

@@ -16,11 +16,7 @@ using TempAssets = testsupport::TempDir;
 
 using testsupport::makeWorld;
 
-/// The shipped assets folder (SD_ASSETS_DIR, set by CTest), or the source tree's.
-inline std::string shippedAssets() {
-    const char* dir = std::getenv("SD_ASSETS_DIR");
-    return dir ? dir : SD_SOURCE_DIR "/assets";
-}
+using testsupport::shippedAssets;
 
 inline bool hasLog(engine::LogLevel level, const std::string& text) {
     for (const auto& l : engine::Log::instance().lines())

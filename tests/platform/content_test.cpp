@@ -7,6 +7,7 @@
 #include "platform/registry.h"
 #include "platform/template.h"
 #include "platform/world.h"
+#include "support/shipped.h"
 
 namespace {
 
@@ -292,9 +293,7 @@ TEST_P(Nesting, DeepOrCyclicContentIsRefusedNamingTheChainOfFiles) {
     for (const auto& [file, text] : GetParam().files) assets.write(file, text);
     bool loaded = GetParam().scene ? world->loadSceneNow(GetParam().scene)
                                    : world->spawn("A", {0, 0, 0}, engine::identityRotation()) != nullptr;
-    std::vector<std::string> errors;
-    for (const auto& l : engine::Log::instance().lines())
-        if (l.level == engine::LogLevel::Error) errors.push_back(l.text);
+    const std::vector<std::string> errors = testsupport::errorLines();
     if (GetParam().expected.empty()) {
         EXPECT_TRUE(loaded);
         EXPECT_TRUE(errors.empty()) << errors.front();

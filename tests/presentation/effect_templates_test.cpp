@@ -6,14 +6,14 @@
 #include "fixture.h"
 #include "platform/particles.h"
 #include "platform/ui.h"
+#include "support/shipped.h"
 
 namespace {
 
 std::unique_ptr<engine::World> shippedWorld() {
     engine::Log::instance().clear();
     engine::WorldConfig cfg;
-    const char* dir = std::getenv("SD_ASSETS_DIR");
-    cfg.assetsDir = dir ? dir : SD_SOURCE_DIR "/assets";
+    cfg.assetsDir = testsupport::shippedAssets();
     return std::make_unique<engine::World>(std::move(cfg));
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/describe.h"
 #include "progress_fixture.h"
+#include "support/shipped.h"
 
 using Item = EquipmentData::EquipmentList;
 using progresstest::ProgressTest;
@@ -216,8 +217,7 @@ TEST(EquipmentDataEditing, TheStoredFormReadsBackAsTheSameCatalogue) {
 }
 
 TEST(EquipmentDataEditing, TheStoredFormKeepsTheShippedFilesFieldOrder) {
-    const char* dir = std::getenv("SD_ASSETS_DIR");
-    std::ifstream in(std::string(dir ? dir : SD_SOURCE_DIR "/assets") + "/Resources/EquipmentDataSetting.json");
+    std::ifstream in(testsupport::shippedAssets() + "/Resources/EquipmentDataSetting.json");
     const auto shipped = nlohmann::ordered_json::parse(in);
     auto keys = [](const nlohmann::ordered_json& j) {
         std::vector<std::string> k;

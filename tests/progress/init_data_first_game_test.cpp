@@ -4,6 +4,7 @@
 #include "platform/describe.h"
 #include "progress/save_player.h"
 #include "progress_fixture.h"
+#include "support/shipped.h"
 
 using progresstest::ProgressTest;
 
@@ -49,8 +50,7 @@ TEST_F(ProgressTest, SeedingReplacesWhateverInventoryThereWas) {
 TEST_F(ProgressTest, TheShippedTitleSceneSeedsTheFourDefaults) {
     world.reset();
     engine::WorldConfig cfg;
-    const char* dir = std::getenv("SD_ASSETS_DIR");
-    cfg.assetsDir = dir ? dir : SD_SOURCE_DIR "/assets";
+    cfg.assetsDir = testsupport::shippedAssets();
     world = std::make_unique<engine::World>(std::move(cfg));
     ASSERT_TRUE(world->loadSceneNow("Title"));
     EXPECT_EQ(SavePlayer::LoadItemInventory(*world), "H0001,UB0001,LB0001,1H0001");

@@ -8,13 +8,11 @@
 #include "platform/world.h"
 #include "progress/equipment_data.h"
 #include "progress/save_player.h"
+#include "support/shipped.h"
 
 namespace {
 
-std::string shippedAssets() {
-    const char* dir = std::getenv("SD_ASSETS_DIR");
-    return dir ? dir : SD_SOURCE_DIR "/assets";
-}
+using testsupport::shippedAssets;
 
 class ShippedCatalogue : public ::testing::Test {
 protected:

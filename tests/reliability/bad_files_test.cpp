@@ -3,13 +3,11 @@
 // repeated reports on later frames or lookups) and leaves the file as it was.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
-#include <sstream>
 #include <string>
 
 #include "ads/data_ads.h"
@@ -19,38 +17,13 @@
 #include "platform/world.h"
 #include "progress/equipment_data.h"
 #include "support/damaged_save.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class TempFolder {
-public:
-    TempFolder() {
-        static int counter = 0;
-        dir_ = fs::temp_directory_path() / ("sd-bad-files-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    std::string path(const std::string& relative = "") const { return (dir_ / relative).string(); }
-    void write(const std::string& relative, const std::string& bytes) const {
-        fs::create_directories((dir_ / relative).parent_path());
-        std::ofstream(dir_ / relative, std::ios::binary) << bytes;
-    }
-    std::string read(const std::string& relative) const {
-        std::ifstream in(dir_ / relative, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-private:
-    fs::path dir_;
-};
+using testsupport::TempDir;
 
 // A loader as the game reaches it. `file` is relative to the test folder, which holds the assets
 // folder "assets/" and the save file "save/save.db".
@@ -136,7 +109,7 @@ TEST(BadFiles, EachGivesOneErrorLineNamingTheFileAndTheFault) {
     for (const Loader& loader : loaders()) {
         for (const Fault& fault : faults()) {
             SCOPED_TRACE(std::string(loader.name) + ", " + fault.name);
-            TempFolder dir;
+            TempDir dir;
             // Sound files for everything else the loader may read.
             dir.write("assets/scenes/Fighter.json",
                       R"({"objects": [{"name": "Knight", "components": [{"type": "Animator", "controller": "Broken"}]}]})");
@@ -146,8 +119,8 @@ TEST(BadFiles, EachGivesOneErrorLineNamingTheFileAndTheFault) {
             dir.write(loader.file, bad);
 
             engine::WorldConfig config;
-            config.assetsDir = dir.path("assets");
-            config.store = engine::SettingsStore::open(dir.path("save/save.db"));
+            config.assetsDir = dir.file("assets");
+            config.store = engine::SettingsStore::open(dir.file("save/save.db"));
             engine::World world(std::move(config));
             engine::Log::instance().clear();
 
@@ -160,7 +133,7 @@ TEST(BadFiles, EachGivesOneErrorLineNamingTheFileAndTheFault) {
             if (lines.empty()) continue;
             EXPECT_EQ(lines[0].level, engine::LogLevel::Error);
             EXPECT_EQ(lines[0].text.find_first_of("\r\n"), std::string::npos) << "not one line: " << lines[0].text;
-            EXPECT_NE(lines[0].text.find(dir.path(loader.file)), std::string::npos) << lines[0].text;
+            EXPECT_NE(lines[0].text.find(dir.file(loader.file)), std::string::npos) << lines[0].text;
             EXPECT_NE(lines[0].text.find(fault.message(loader)), std::string::npos) << lines[0].text;
             EXPECT_TRUE(dir.read(loader.file) == bad) << "the bad file was changed";
         }
@@ -171,14 +144,14 @@ TEST(BadFiles, EachGivesOneErrorLineNamingTheFileAndTheFault) {
 // (tests/store). A zero-length file is what a crash right after creating the file leaves: it holds
 // no progress, so it opens as a fresh store, with nothing moved aside and nothing reported.
 TEST(BadFiles, AnEmptySaveFileOpensAsAFreshStore) {
-    TempFolder dir;
+    TempDir dir;
     dir.write("save.db", "");
     engine::Log::instance().clear();
-    auto store = engine::SettingsStore::open(dir.path("save.db"));
+    auto store = engine::SettingsStore::open(dir.file("save.db"));
     EXPECT_TRUE(engine::Log::instance().lines().empty());
     store->setInt("MyMoney", 30);
     store.reset();
-    EXPECT_EQ(engine::SettingsStore::open(dir.path("save.db"))->getInt("MyMoney"), 30);
+    EXPECT_EQ(engine::SettingsStore::open(dir.file("save.db"))->getInt("MyMoney"), 30);
     for (const auto& e : fs::directory_iterator(dir.path()))
         EXPECT_EQ(e.path().filename().string().find(".corrupt-"), std::string::npos) << e.path();
 }
@@ -186,13 +159,13 @@ TEST(BadFiles, AnEmptySaveFileOpensAsAFreshStore) {
 // A crash leaves the last saves in the write-ahead log beside the file. When that file is damaged,
 // both are moved aside exactly as they were: checking the file must not fold the log into it.
 TEST(BadFiles, ADamagedSaveFileGoesAsideUntouchedWithItsWriteAheadLog) {
-    TempFolder dir;
-    testsupport::writeDamagedSaveWithLog(dir.path("save.db"));
+    TempDir dir;
+    testsupport::writeDamagedSaveWithLog(dir.file("save.db"));
     const std::string damaged = dir.read("save.db"), log = dir.read("save.db-wal");
     ASSERT_FALSE(log.empty());
 
     engine::Log::instance().clear();
-    auto store = engine::SettingsStore::open(dir.path("save.db"));
+    auto store = engine::SettingsStore::open(dir.file("save.db"));
     const auto& lines = engine::Log::instance().lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].text.find('\n'), std::string::npos) << "one line of text: " << lines[0].text;
@@ -210,8 +183,8 @@ TEST(BadFiles, ADamagedSaveFileGoesAsideUntouchedWithItsWriteAheadLog) {
 // A file whose rows are sound but whose key index has lost them passes SQLite's quick check, yet
 // every later write fails on it (found by the store's fuzzer). The open must catch it and move it aside.
 TEST(BadFiles, ASaveFileWhoseKeyIndexLostItsRowsIsMovedAside) {
-    TempFolder dir;
-    const std::string path = dir.path("save.db");
+    TempDir dir;
+    const std::string path = dir.file("save.db");
     int indexPage = 0;
     {
         sqlite3* db = nullptr;

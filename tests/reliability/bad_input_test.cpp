@@ -2,11 +2,8 @@
 // to the shipped game (swipes of no length, the pointer off the window, buttons pressed together,
 // taps during fades and under an open ad, Escape during a fade, the screen changing size).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -25,36 +22,29 @@
 #include "platform/log.h"
 #include "platform/ui.h"
 #include "platform/world.h"
-
-namespace fs = std::filesystem;
+#include "support/shipped.h"
+#include "support/temp_dir.h"
 
 namespace {
 
-std::string assetsDir() {
-    const char* dir = std::getenv("SD_ASSETS_DIR");
-    return dir && *dir ? dir : SD_SOURCE_DIR "/assets";
-}
+using testsupport::shippedAssets;
 
 TEST(BadInput, ScenarioPrintsAndComparesSavedTextsThatAreNotUtf8) {
-    const fs::path dir = fs::temp_directory_path() / ("sd-bad-input-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const std::string script = (dir / "latin1.scenario").string();
+    testsupport::TempDir dir("bad-input");
     // "café" in Latin-1: the é is the lone byte 0xE9.
-    std::ofstream(script, std::ios::binary) << "save text CurrentStageName \"caf\xe9\"\n"
-                                               "print save\n"
-                                               "expect save CurrentStageName \"caf\xe9\"\n"
-                                               "expect save CurrentStageName \"cafe\"\n";
+    const std::string script = dir.write("latin1.scenario", "save text CurrentStageName \"caf\xe9\"\n"
+                                                            "print save\n"
+                                                            "expect save CurrentStageName \"caf\xe9\"\n"
+                                                            "expect save CurrentStageName \"cafe\"\n");
     std::ostringstream out, err;
-    const int code = app::runGame({"--headless", "--quiet", "--script", script, "--save", (dir / "save.db").string(), "--fresh-save",
-                                   "--assets", assetsDir()},
+    const int code = app::runGame({"--headless", "--quiet", "--script", script, "--save", dir.file("save.db"), "--fresh-save",
+                                   "--assets", shippedAssets()},
                                   out, err, nullptr);
     EXPECT_EQ(code, 1) << "only the last expect fails\n" << err.str();
     EXPECT_NE(out.str().find("\"CurrentStageName\":"), std::string::npos) << out.str();
     EXPECT_NE(err.str().find(":4:"), std::string::npos) << "the failure names line 4: " << err.str();
     EXPECT_EQ(err.str().find(":3:"), std::string::npos) << err.str();
     EXPECT_EQ(err.str().find("sword-duel:"), std::string::npos) << "the run stopped on an exception: " << err.str();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 
@@ -72,7 +62,7 @@ public:
     Game() {
         engine::Log::instance().clear();
         engine::WorldConfig cfg;
-        cfg.assetsDir = assetsDir();
+        cfg.assetsDir = shippedAssets();
         world = std::make_unique<engine::World>(std::move(cfg));
         engine::GameObject& o = world->createObject("SceneLoads");
         world->keepOnLoad(o);
@@ -124,12 +114,6 @@ public:
     engine::Animator& playerAnimator() { return *object("@Player").getComponent<engine::Animator>(); }
     Controller& player() { return *object("@Player").getComponent<Controller>(); }
 
-    static std::vector<std::string> errorLines() {
-        std::vector<std::string> out;
-        for (const auto& l : engine::Log::instance().lines())
-            if (l.level == engine::LogLevel::Error) out.push_back(l.text);
-        return out;
-    }
     static std::string joined(const std::vector<std::string>& lines) {
         std::string s;
         for (const auto& l : lines) s += l + "\n";
@@ -221,7 +205,7 @@ TEST(BadInput, PointerInBattleIsJudgedOnlyByTheSwipeLine) {
         if (!c.slashed) {
             EXPECT_EQ(p.statusState, StatusState::Normal) << "nothing reached the fighter";
         }
-        EXPECT_EQ(Game::errorLines(), std::vector<std::string>{});
+        EXPECT_EQ(testsupport::errorLines(), std::vector<std::string>{});
     }
 }
 
@@ -254,7 +238,7 @@ TEST(BadInput, PointerOutsideTheWindowTapsNoMenuButton) {
         EXPECT_EQ(g.loads->names, std::vector<std::string>{});
         EXPECT_EQ(g.w().activeSceneName(), "Mainmenu");
         EXPECT_EQ(savedValues(g.store()), before);
-        EXPECT_EQ(Game::errorLines(), std::vector<std::string>{});
+        EXPECT_EQ(testsupport::errorLines(), std::vector<std::string>{});
     }
 }
 
@@ -310,7 +294,7 @@ TEST(BadInput, DefenceButtonsPressedInOneFrame) {
             }
         g.frames(30);
         EXPECT_TRUE(g.playerAnimator().IsName("Idle")) << g.playerAnimator().CurrentStateName();
-        EXPECT_EQ(Game::errorLines(), std::vector<std::string>{});
+        EXPECT_EQ(testsupport::errorLines(), std::vector<std::string>{});
     }
 }
 
@@ -358,7 +342,7 @@ TEST(BadInput, TapsDuringAFadeLoadOneSceneAndStoreNothingTwice) {
         if (c.loads.size() == 1) {
             EXPECT_EQ(savedValues(g.store()), once);
         }
-        EXPECT_EQ(Game::errorLines(), std::vector<std::string>{});
+        EXPECT_EQ(testsupport::errorLines(), std::vector<std::string>{});
     }
 }
 
@@ -392,7 +376,7 @@ TEST(BadInput, TapsDuringTheBattleFadeOutChangeNothing) {
     EXPECT_EQ(g.store().getInt("MyMoney"), 150) << "paid once";
     EXPECT_EQ(g.store().getInt("Stage1"), 1);
     // The only error: no interstitial controller lives in a run started in the battle.
-    const auto errors = Game::errorLines();
+    const auto errors = testsupport::errorLines();
     ASSERT_EQ(errors.size(), 1u) << Game::joined(errors);
     EXPECT_NE(errors[0].find("No interstitial ad controller"), std::string::npos) << errors[0];
 }
@@ -446,7 +430,7 @@ TEST(BadInput, AnOpenInterstitialTakesTheTapsAndStopsTheFades) {
     EXPECT_EQ(g.w().find("HouseAd"), nullptr);
     g.frames(5);
     EXPECT_LT(g.alpha("Canvas/Black"), fading) << "the fade-in goes on";
-    EXPECT_EQ(Game::errorLines(), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::errorLines(), std::vector<std::string>{});
 }
 
 // The interstitial the battle's fade-out shows opens over the stage selection: a tap on a stage
@@ -477,7 +461,7 @@ TEST(BadInput, AStageBeneathTheInterstitialTakesNoTap) {
     ASSERT_TRUE(g.until([&] { return !g.loads->names.empty(); }, 3)) << "the stage works once the ad is gone";
     EXPECT_EQ(g.loads->names, std::vector<std::string>{"Match"});
     EXPECT_EQ(g.store().getText("CurrentStageName"), "Stage1");
-    EXPECT_EQ(Game::errorLines(), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::errorLines(), std::vector<std::string>{});
 }
 
 // Escape on the main menu while its fade runs: the game asks to quit in that frame, as holding it
@@ -502,7 +486,7 @@ TEST(BadInput, EscapeDuringTheMainMenuFadeQuits) {
         ASSERT_TRUE(g.until([&] { return !g.loads->names.empty(); }, 3)) << "the fade still ends";
         g.frames(10);
         EXPECT_EQ(g.loads->names, std::vector<std::string>{"GameScene"});
-        EXPECT_EQ(Game::errorLines(), std::vector<std::string>{});
+        EXPECT_EQ(testsupport::errorLines(), std::vector<std::string>{});
     }
 }
 
@@ -569,7 +553,7 @@ TEST(BadInput, ScreenSizeChangingMidBattle) {
         EXPECT_NEAR(r.height, s.height, 0.01f) << e;
     }
     EXPECT_FALSE(GameManager::instance->isEnd);
-    EXPECT_EQ(Game::errorLines(), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::errorLines(), std::vector<std::string>{});
 }
 
 }  // namespace

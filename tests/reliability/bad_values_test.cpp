@@ -17,6 +17,7 @@
 #include "app/game.h"
 #include "platform/log.h"
 #include "platform/settings_store.h"
+#include "support/shipped.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -26,17 +27,8 @@ namespace {
 
 using testsupport::TempDir;
 
-std::string assetsDir() {
-    const char* dir = std::getenv("SD_ASSETS_DIR");
-    return dir && *dir ? dir : SD_SOURCE_DIR "/assets";
-}
-
-std::vector<std::string> errorLines() {
-    std::vector<std::string> out;
-    for (const auto& l : engine::Log::instance().lines())
-        if (l.level == engine::LogLevel::Error) out.push_back(l.text);
-    return out;
-}
+using testsupport::shippedAssets;
+using testsupport::errorLines;
 
 // Runs one statement on the save file directly, as another program (or a damaged disk) would.
 void writeRaw(const std::string& path, const std::string& sql) {
@@ -181,14 +173,14 @@ TEST(ScriptFiles, AFolderADeviceOrAnOversizedFileIsRefusedWithOneLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const GameRun r = game({"--headless", "--quiet", "--script", c.script, "--save", dir.file("data/save.db"), "--assets", assetsDir()});
+        const GameRun r = game({"--headless", "--quiet", "--script", c.script, "--save", dir.file("data/save.db"), "--assets", shippedAssets()});
         EXPECT_EQ(r.code, 2);
         EXPECT_EQ(r.err, "sword-duel: cannot read the script " + c.script + ": it " + c.says + "\n");
         EXPECT_FALSE(fs::exists(dir.file("data"))) << "nothing ran";
     }
     // At the limit a script is read (and this one, all comment, does nothing and passes).
     const std::string full = dir.write("full.scenario", std::string((1u << 20) - 1, '#') + "\n");
-    EXPECT_EQ(game({"--headless", "--quiet", "--script", full, "--save", dir.file("data/save.db"), "--assets", assetsDir()}).code, 0);
+    EXPECT_EQ(game({"--headless", "--quiet", "--script", full, "--save", dir.file("data/save.db"), "--assets", shippedAssets()}).code, 0);
 }
 
 // Control characters from a flag, a script or a data file reach the terminal escaped: no raw
@@ -233,7 +225,7 @@ TEST(Echo, ControlCharactersAreShownEscaped) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> args = c.args();
-        if (std::find(args.begin(), args.end(), "--assets") == args.end()) args.insert(args.end(), {"--assets", assetsDir()});
+        if (std::find(args.begin(), args.end(), "--assets") == args.end()) args.insert(args.end(), {"--assets", shippedAssets()});
         const GameRun r = game(args);
         if (c.fails) EXPECT_NE(r.code, 0);
         else EXPECT_EQ(r.code, 0) << r.err;

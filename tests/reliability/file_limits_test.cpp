@@ -19,16 +19,14 @@
 #include "platform/picture.h"
 #include "platform/read_file.h"
 #include "platform/world.h"
+#include "support/shipped.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using testsupport::TempDir;
 
-std::string assetsDir() {
-    const char* dir = std::getenv("SD_ASSETS_DIR");
-    return dir && *dir ? dir : SD_SOURCE_DIR "/assets";
-}
+using testsupport::shippedAssets;
 
 // The first 24 bytes of a PNG file: signature and an IHDR chunk of `width` x `height`.
 std::string pngHeader(uint32_t width, uint32_t height) {
@@ -98,7 +96,7 @@ TEST(OutOfMemory, EndsTheRunWithOneLine) {
         rlimit rl{limit, limit};
         if (vmKb == 0 || ::setrlimit(RLIMIT_AS, &rl) != 0) _exit(7);
         std::ostringstream out, errText;
-        const int code = app::runGame({"--headless", "--quiet", "--script", script, "--save", dir.file("save.db"), "--assets", assetsDir()},
+        const int code = app::runGame({"--headless", "--quiet", "--script", script, "--save", dir.file("save.db"), "--assets", shippedAssets()},
                                       out, errText, nullptr);
         _exit(code == 1 ? 8 : 9);  // reaching here means the parse fitted after all
     }

@@ -14,30 +14,22 @@
 #include "platform/log.h"
 #include "platform/world.h"
 #include "progress/save_player.h"
+#include "support/shipped.h"
 
 namespace {
 
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 
-std::string assetsDir() {
-    const char* dir = std::getenv("SD_ASSETS_DIR");
-    return dir && *dir ? dir : SD_SOURCE_DIR "/assets";
-}
-
-std::vector<std::string> errorLines() {
-    std::vector<std::string> out;
-    for (const auto& l : engine::Log::instance().lines())
-        if (l.level == engine::LogLevel::Error) out.push_back(l.text);
-    return out;
-}
+using testsupport::errorLines;
+using testsupport::shippedAssets;
 
 // A world on the shipped assets with an in-memory store.
 struct ShippedWorld {
     ShippedWorld() {
         engine::Log::instance().clear();
         engine::WorldConfig cfg;
-        cfg.assetsDir = assetsDir();
+        cfg.assetsDir = shippedAssets();
         world = std::make_unique<engine::World>(std::move(cfg));
     }
     std::unique_ptr<engine::World> world;

@@ -231,7 +231,7 @@ TEST(SaveLinks, ASymlinkedSaveIsRefusedAndTheLogIsNeverWrittenThroughALink) {
 
     std::ostringstream out, err;
     const std::string script = dir.write("s.scenario", "frames 1\n");
-    const int code = app::runGame({"--headless", "--quiet", "--script", script, "--save", save, "--assets", bottest::assetsDir()},
+    const int code = app::runGame({"--headless", "--quiet", "--script", script, "--save", save, "--assets", bottest::shippedAssets()},
                                   out, err, nullptr);
     EXPECT_EQ(code, 0) << err.str();
     EXPECT_NE(err.str().find(save + " cannot be used (it is a symbolic link"), std::string::npos) << err.str();

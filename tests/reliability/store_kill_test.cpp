@@ -29,6 +29,7 @@
 #include "platform/world.h"
 #include "progress/equipment_data.h"
 #include "progress/save_player.h"
+#include "support/shipped.h"
 
 namespace fs = std::filesystem;
 using engine::SettingsStore;
@@ -44,22 +45,19 @@ struct Item {
     TypeEquiptment type = TypeEquiptment::OneHandWeapon;
 };
 
-std::string assetsDir() {
-    const char* dir = std::getenv("SD_ASSETS_DIR");
-    return dir && *dir ? dir : SD_SOURCE_DIR "/assets";
-}
+using testsupport::shippedAssets;
 
 // A world over `store`, so that the save module and the catalogue work as in the game.
 std::unique_ptr<engine::World> gameOn(std::unique_ptr<SettingsStore> store) {
     engine::WorldConfig config;
-    config.assetsDir = assetsDir();
+    config.assetsDir = shippedAssets();
     config.store = std::move(store);
     return std::make_unique<engine::World>(std::move(config));
 }
 
 std::vector<Item> catalogueItems() {
     engine::WorldConfig config;
-    config.assetsDir = assetsDir();
+    config.assetsDir = shippedAssets();
     engine::World game(std::move(config));
     const std::string file = game.assetPath("Resources", "EquipmentDataSetting");
     auto data = EquipmentData::fromJson(game.loadJsonAsset("Resources", "EquipmentDataSetting"), file);

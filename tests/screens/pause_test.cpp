@@ -68,7 +68,7 @@ TEST(Pause, PauseButtonAndEscapeOpenItAndEscapeResumes) {
 TEST(Pause, LeaveBattleRecordsNothingAndShowsNoInterstitial) {
     TempDir dir;
     const std::string save = dir.file("s.db");
-    ScriptRun r = runScript(
+    EXPECT_TRUE(scriptPasses(
         "save int MyMoney 120\nsave int Reward 80\nsave text CurrentStageName \"Stage 1\"\nsave int \"Stage 1\" 1\n"
         "scene Match\n"
         "until field @Player currentHp 90 10\n"
@@ -80,14 +80,12 @@ TEST(Pause, LeaveBattleRecordsNothingAndShowsNoInterstitial) {
         "expect save \"Stage 1\" 1\n"
         "expect nolog \"Showing interstitial ad.\"\n"
         "expect nolog \"Interstitial ad is not ready yet.\"\n",
-        save);
-    EXPECT_EQ(r.code, 0) << r.err;
+        save));
     // A stage never passed stays without a flag at all.
-    ScriptRun fresh = runScript(
+    EXPECT_TRUE(scriptPasses(
         "save text CurrentStageName \"Stage 2\"\nscene Match\nseconds 2\n"
         "click Canvas/ButtonPause\nclick PauseCanvas/PausePanel/Box/ButtonLeave\nframes 2\n",
-        dir.file("fresh.db"));
-    EXPECT_EQ(fresh.code, 0) << fresh.err;
+        dir.file("fresh.db")));
     auto store = engine::SettingsStore::open(dir.file("fresh.db"));
     EXPECT_FALSE(store->hasKey("Stage 2"));
 }

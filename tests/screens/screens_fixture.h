@@ -1,6 +1,8 @@
 #pragma once
 // Runs scenario scripts on the shipped game with a save file of its own, for the tests of the
 // screens around the duel: pause, settings, tutorial, Back and the shop.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,11 +17,7 @@
 
 namespace screenstest {
 
-/// The shipped assets folder (SD_ASSETS_DIR, set by CTest), or the source tree's.
-inline std::string shippedAssets() {
-    const char* dir = std::getenv("SD_ASSETS_DIR");
-    return dir ? dir : SD_SOURCE_DIR "/assets";
-}
+using testsupport::shippedAssets;
 
 inline std::string readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -58,6 +56,13 @@ inline ScriptRun runScript(const std::string& text, const std::string& savePath,
     r.err = err.str();
     backend.detach(world);
     return r;
+}
+
+/// Runs `text` as runScript does; passes when the script passes, else fails with what it reported.
+inline ::testing::AssertionResult scriptPasses(const std::string& text, const std::string& savePath) {
+    const ScriptRun r = runScript(text, savePath);
+    if (r.code == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the script ended with " << r.code << ":\n" << r.err;
 }
 
 /// Inserts `block` after the `nth` line of `script` that equals `line`; empty when there is none.

@@ -34,9 +34,8 @@ const char* const kChangeEverything =
 TEST(Settings, EverySettingSurvivesANewProcess) {
     TempDir dir;
     const std::string save = dir.file("s.db");
-    ScriptRun first = runScript(kChangeEverything, save);
-    ASSERT_EQ(first.code, 0) << first.err;
-    ScriptRun second = runScript(
+    ASSERT_TRUE(scriptPasses(kChangeEverything, save));
+    EXPECT_TRUE(scriptPasses(
         "scene Mainmenu\nframes 1\nclick Canvas/ButtonSettings\n"
         "expect field Canvas/Settings/Panel/Box/SoundVolume value 40\n"
         "expect field Canvas/Settings/Panel/Box/MusicVolume value 5\n"
@@ -44,8 +43,7 @@ TEST(Settings, EverySettingSurvivesANewProcess) {
         "expect field Canvas/Settings/Panel/Box/Vibration isOn false\n"
         "expect field Canvas/Settings/Panel/Box/ParryCue/Check active false\n"
         "expect save Settings.SoundVolume 40\n",
-        save);
-    EXPECT_EQ(second.code, 0) << second.err;
+        save));
 }
 
 TEST(Settings, ADragWritesOnceWhenItEndsAndNotWhenNothingChanged) {
@@ -73,7 +71,7 @@ TEST(Settings, ADragWritesOnceWhenItEndsAndNotWhenNothingChanged) {
 
 TEST(Settings, ThePauseScreenOpensThePanelAndBackClosesItFirst) {
     TempDir dir;
-    ScriptRun r = runScript(
+    EXPECT_TRUE(scriptPasses(
         "save text CurrentStageName \"Stage2\"\n"
         "scene Match\nseconds 1\n"
         "click Canvas/ButtonPause\n"
@@ -86,8 +84,7 @@ TEST(Settings, ThePauseScreenOpensThePanelAndBackClosesItFirst) {
         "expect field PauseCanvas/PausePanel active true\n"
         "key escape down\nframes 1\nkey escape up\nframes 1\n"
         "expect field PauseCanvas/PausePanel active false\n",
-        dir.file("s.db"));
-    EXPECT_EQ(r.code, 0) << r.err;
+        dir.file("s.db")));
 }
 
 TEST(Settings, StoredValuesReadWithinTheirRanges) {

@@ -83,8 +83,7 @@ TEST(BackKey, EscapeDoesWhatEachScreensBackDoes) {
     };
     for (const Case& c : cases) {
         TempDir dir;
-        ScriptRun r = runScript(c.script, dir.file("s.db"));
-        EXPECT_EQ(r.code, 0) << c.name << ": " << r.err;
+        EXPECT_TRUE(scriptPasses(c.script, dir.file("s.db"))) << c.name;
     }
 }
 

@@ -55,16 +55,15 @@ TEST(Tutorial, PromptsShowAtTheirMomentsAndTheBattleRunsAsWithout) {
 TEST(Tutorial, SkipEndsItForGoodUntilAResetInTheSettings) {
     TempDir dir;
     const std::string save = dir.file("s.db");
-    ScriptRun skipped = runScript(
+    ASSERT_TRUE(scriptPasses(
         "save text CurrentStageName \"Stage1\"\nscene Match\nframes 2\n"
         "expect field Canvas/Tutorial/Panel active true\n"
         "click Canvas/Tutorial/Panel/ButtonSkip\n"
         "expect field Canvas/Tutorial/Panel active false\n"
         "expect save Settings.TutorialDone 1\n"
         "seconds 8\nexpect field Canvas/Tutorial/Panel active false\n",
-        save);
-    ASSERT_EQ(skipped.code, 0) << skipped.err;
-    ScriptRun again = runScript(
+        save));
+    EXPECT_TRUE(scriptPasses(
         "save text CurrentStageName \"Stage1\"\nscene Match\nseconds 1\n"
         "expect field Canvas/Tutorial running false\n"
         "expect field Canvas/Tutorial/Panel active false\n"
@@ -73,26 +72,23 @@ TEST(Tutorial, SkipEndsItForGoodUntilAResetInTheSettings) {
         "expect save Settings.TutorialDone 0\n"
         "scene Match\nframes 1\n"
         "expect text Canvas/Tutorial/Panel/Prompt \"Swipe to slash\"\n",
-        save);
-    EXPECT_EQ(again.code, 0) << again.err;
+        save));
 }
 
 TEST(Tutorial, OnlyTheTeachingStageTeachesAndOnlyOnce) {
     TempDir dir;
     const std::string save = dir.file("s.db");
-    ScriptRun other = runScript(
+    EXPECT_TRUE(scriptPasses(
         "save text CurrentStageName \"Stage2\"\nscene Match\nseconds 1\n"
         "expect field Canvas/Tutorial running false\n",
-        save);
-    EXPECT_EQ(other.code, 0) << other.err;
+        save));
     // A battle on the teaching stage that is decided marks the tutorial done.
-    ScriptRun lost = runScript(
+    EXPECT_TRUE(scriptPasses(
         "save text CurrentStageName \"Stage1\"\nscene Match\nframes 1\n"
         "expect field Canvas/Tutorial running true\n"
         "until field GameManager isEnd true 120\nframes 1\n"
         "expect save Settings.TutorialDone 1\nexpect field Canvas/Tutorial/Panel active false\n",
-        save);
-    EXPECT_EQ(lost.code, 0) << lost.err;
+        save));
 }
 
 }  // namespace

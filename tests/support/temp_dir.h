@@ -3,30 +3,35 @@
 // fixture ends (optionally starting as a copy of the shipped assets), and a World on a folder.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "platform/log.h"
 #include "platform/world.h"
+#include "support/shipped.h"
 
 namespace testsupport {
 
 class TempDir {
 public:
     /// A new empty folder; with `copyShippedAssets`, a copy of the game's assets/ (SD_ASSETS_DIR).
+    /// The folder is made afresh under a name no other folder has (mkdtemp): a folder that a killed
+    /// run left behind is never taken over, whatever process id this run has.
     explicit TempDir(std::string_view tag = "test", bool copyShippedAssets = false) {
-        static int counter = 0;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("sd-" + std::string(tag) + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::string name = (std::filesystem::temp_directory_path() / ("sd-" + std::string(tag) + "-XXXXXX")).string();
+        if (!::mkdtemp(name.data()))
+            throw std::runtime_error("cannot make a temporary folder " + name + ": " + std::strerror(errno));
+        dir_ = name;
         if (copyShippedAssets) {
-            const char* shipped = std::getenv("SD_ASSETS_DIR");
-            std::filesystem::copy(shipped ? shipped : SD_SOURCE_DIR "/assets", dir_, std::filesystem::copy_options::recursive);
-        } else {
-            std::filesystem::create_directories(dir_);
+            std::filesystem::copy(shippedAssets(), dir_, std::filesystem::copy_options::recursive);
         }
     }
     ~TempDir() {
@@ -42,6 +47,13 @@ public:
         std::filesystem::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << text;
         return p.string();
+    }
+    /// The bytes of the file at `relative` (empty when it cannot be read).
+    std::string read(const std::string& relative) const {
+        std::ifstream in(dir_ / relative, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
     }
     std::string path() const { return dir_.string(); }
     std::string file(const std::string& relative) const { return (dir_ / relative).string(); }
