@@ -4,7 +4,7 @@
 #include "platform/describe.h"
 
 void BackKey::update() {
-    if (used_ || !world().input().keyPressed("escape")) return;
+    if (used_ || !world().input().takeKeyPress("escape")) return;
     used_ = true;
     if (quit) world().application().quit();
     engine::callBindings(onBack);  // the same calls a tap on the Back button makes

@@ -1,6 +1,7 @@
 #include "menus/mainmenu_manager.h"
 
 #include "core/vocabulary.h"
+#include "menus/settings_screen.h"
 #include "platform/describe.h"
 #include "progress/equipment.h"
 #include "progress/save_player.h"
@@ -18,8 +19,12 @@ void MainmenuManager::LoadDataDisplay() {
 }
 
 void MainmenuManager::update() {
+    engine::Input& input = world().input();
+    // One press does one thing, the top-most: an open settings panel closes, and the press is
+    // taken, so holding the key on does not quit as well.
+    if (settings && settings->isOpen() && input.takeKeyPress("escape")) settings->ButtonClose();
     // Held, not just pressed: holding Escape quits even while a fade runs.
-    if (world().input().keyHeld("escape")) world().application().quit();
+    if (input.keyHeld("escape")) world().application().quit();
 }
 
 void MainmenuManager::ButtonPlay() { startRoutine(FadeScreenToBlack(0, sceneGamePlayName)); }
@@ -54,6 +59,7 @@ void MainmenuManager::describe(engine::TypeBuilder<MainmenuManager>& t) {
         .field("SceneShopName", &MainmenuManager::SceneShopName).required().names(engine::NameKind::Scene)
         .field("blackSceen", &MainmenuManager::blackSceen).required()
         .field("speedFade", &MainmenuManager::speedFade).positive()
+        .field("settings", &MainmenuManager::settings)
         .op("ButtonPlay", &MainmenuManager::ButtonPlay)
         .op("ButtonShop", &MainmenuManager::ButtonShop);
 }

@@ -1,12 +1,14 @@
 #pragma once
 // The main menu: shows the equipped character with its stats and the money, leads to play or to
-// the shop through a fade to black, and quits while Escape is held.
+// the shop through a fade to black, and quits while Escape is held; with the settings panel open,
+// Escape closes the panel instead.
 #include <string>
 
 #include "platform/registry.h"
 #include "platform/ui.h"
 
 class Equipment;
+class SettingsScreen;
 
 class MainmenuManager : public engine::Component {
 public:
@@ -20,6 +22,7 @@ public:
     std::string SceneShopName;
     engine::Ref<engine::Image> blackSceen;
     float speedFade = 0;
+    engine::Ref<SettingsScreen> settings;  // the settings panel over the menu
 
     void start() override;
     void update() override;

@@ -10,7 +10,7 @@ void PauseMenu::start() {
 
 void PauseMenu::update() {
     engine::World& w = world();
-    const bool back = w.input().keyPressed("escape");
+    const bool back = w.input().takeKeyPress("escape");
     if (!w.paused()) {
         if (back || w.pauseRequested()) ButtonPause();
         return;

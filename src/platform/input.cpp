@@ -74,12 +74,19 @@ const Input::Key* Input::key(std::string_view name) const {
 
 bool Input::keyHeld(std::string_view name) const {
     const Key* k = key(name);
-    return k && (k->held || k->pressedThisFrame);
+    return k && !k->taken && (k->held || k->pressedThisFrame);
 }
 
 bool Input::keyPressed(std::string_view name) const {
     const Key* k = key(name);
-    return k && k->pressedThisFrame;
+    return k && !k->taken && k->pressedThisFrame;
+}
+
+bool Input::takeKeyPress(std::string_view name) {
+    Key* k = key(name, false);
+    if (!k || k->taken || !k->pressedThisFrame) return false;
+    k->taken = true;
+    return true;
 }
 
 void Input::sample() {
@@ -107,12 +114,15 @@ void Input::sample() {
                 break;
             case Ev::KeyDown:
                 if (Key* k = key(std::string_view(e.key.data()), true)) {
-                    if (!k->held) k->pressedThisFrame = true;
+                    if (!k->held) {
+                        k->pressedThisFrame = true;
+                        k->taken = false;
+                    }
                     k->held = true;
                 }
                 break;
             case Ev::KeyUp:
-                if (Key* k = key(std::string_view(e.key.data()), false)) k->held = false;
+                if (Key* k = key(std::string_view(e.key.data()), false)) k->held = k->taken = false;
                 break;
         }
     }

@@ -27,9 +27,15 @@ public:
     Vec2 pointerPosition() const { return position_; }
     /// Where the press that began this frame went down (the tap position for UI).
     Vec2 pressPosition() const { return pressPosition_; }
+    /// The key is down (and its press was not taken).
     bool keyHeld(std::string_view name) const;
-    /// The key went down this frame.
+    /// The key went down this frame (and its press was not taken).
     bool keyPressed(std::string_view name) const;
+    /// One press does one thing: true when the key went down this frame and nothing took the press
+    /// yet; the press is then taken, so keyPressed and keyHeld report the key up until it is
+    /// released. What covers the screen reads first (a full-screen ad in the events phase) and a
+    /// screen's own code closes its panels before its Back acts.
+    bool takeKeyPress(std::string_view name);
     /// Window size in pixels.
     Vec2 screenSize() const { return screen_; }
 
@@ -66,6 +72,7 @@ private:
         std::array<char, 24> name{};
         bool held = false;
         bool pressedThisFrame = false;
+        bool taken = false;  // the press was taken: the key reads as up until released
     };
     std::array<Key, 32> keys_{};
     Key* key(std::string_view name, bool create);

@@ -71,6 +71,35 @@ TEST(Input, KeysByNameCaseInsensitive) {
     EXPECT_FALSE(in.keyHeld("a"));
 }
 
+// A taken press is gone for every later reader: the key reads as up until it is released, and
+// only a new press can be taken again.
+TEST(Input, ATakenPressReadsAsUpUntilTheKeyIsReleased) {
+    Input in;
+    in.keyDown("escape");
+    in.sample();
+    EXPECT_TRUE(in.takeKeyPress("Escape"));
+    EXPECT_FALSE(in.takeKeyPress("escape")) << "one press, one taker";
+    EXPECT_FALSE(in.keyPressed("escape"));
+    EXPECT_FALSE(in.keyHeld("escape"));
+    in.sample();  // still held
+    EXPECT_FALSE(in.keyHeld("escape"));
+    EXPECT_FALSE(in.takeKeyPress("escape")) << "no new press";
+    in.keyUp("escape");
+    in.keyDown("escape");  // released and pressed again within one frame: a new press
+    in.sample();
+    EXPECT_TRUE(in.keyHeld("escape"));
+    EXPECT_TRUE(in.takeKeyPress("escape"));
+    in.keyUp("escape");
+    in.sample();
+    in.keyDown("escape");
+    in.keyUp("escape");  // a press inside one frame can be taken too
+    in.sample();
+    EXPECT_TRUE(in.keyPressed("escape"));
+    EXPECT_TRUE(in.takeKeyPress("escape"));
+    EXPECT_FALSE(in.keyPressed("escape"));
+    EXPECT_FALSE(in.takeKeyPress("space")) << "a key never pressed";
+}
+
 TEST(Input, AFloodOfEventsIsBoundedAndKeepsTheLastState) {
     Input in;
     for (int i = 0; i < 1000; ++i) {

@@ -433,10 +433,8 @@ TEST(BadInput, AnOpenInterstitialTakesTheTapsAndStopsTheFades) {
     EXPECT_EQ(testsupport::errorLines(), std::vector<std::string>{});
 }
 
-// The interstitial the battle's fade-out shows opens over the stage selection: a tap on a stage
-// beneath it neither loads the battle nor stores the stage, until the ad is closed.
-TEST(BadInput, AStageBeneathTheInterstitialTakesNoTap) {
-    Game g;
+// A won battle whose fade-out opens the interstitial over the stage selection.
+void winIntoTheInterstitial(Game& g) {
     startAds(g);
     g.store().setText("CurrentStageName", "Stage1");
     g.open("Match");
@@ -445,6 +443,13 @@ TEST(BadInput, AStageBeneathTheInterstitialTakesNoTap) {
     ASSERT_TRUE(g.until([&] { return g.w().activeSceneName() == "GameScene"; }, 8));
     ASSERT_TRUE(g.until([&] { return g.w().time().timeScale == 0.0f; }, 1)) << "the ad opened";
     g.loads->names.clear();
+}
+
+// The interstitial the battle's fade-out shows opens over the stage selection: a tap on a stage
+// beneath it neither loads the battle nor stores the stage, until the ad is closed.
+TEST(BadInput, AStageBeneathTheInterstitialTakesNoTap) {
+    Game g;
+    ASSERT_NO_FATAL_FAILURE(winIntoTheInterstitial(g));
     g.store().setText("CurrentStageName", "");
     const auto before = savedValues(g.store());
 
@@ -462,6 +467,52 @@ TEST(BadInput, AStageBeneathTheInterstitialTakesNoTap) {
     EXPECT_EQ(g.loads->names, std::vector<std::string>{"Match"});
     EXPECT_EQ(g.store().getText("CurrentStageName"), "Stage1");
     EXPECT_EQ(testsupport::errorLines(), std::vector<std::string>{});
+}
+
+// One Escape does one thing, the top-most: the press that closes what covers a screen (the
+// interstitial over the stage selection, the settings panel over the main menu) is not also the
+// screen's Back, however long the key is held; the next press is.
+TEST(BadInput, OneEscapeClosesOnlyWhatIsOnTop) {
+    struct Case {
+        const char* name;
+        std::function<void(Game&)> cover;
+        std::function<bool(Game&)> covered;
+        const char* backLoads;  // the scene the screen's Back loads, or none: Back quits
+    };
+    const Case cases[] = {
+        {"the interstitial over the stage selection", [](Game& g) { winIntoTheInterstitial(g); },
+         [](Game& g) { return offlineNetwork(g).fullScreenAdOpen(); }, "Mainmenu"},
+        {"the settings panel over the main menu",
+         [](Game& g) {
+             g.open("Mainmenu");
+             g.tap("Canvas/ButtonSettings");
+         },
+         [](Game& g) { return g.w().findIncludingInactive("Canvas/Settings/Panel")->activeSelf(); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Game g;
+        ASSERT_NO_FATAL_FAILURE(c.cover(g));
+        ASSERT_TRUE(c.covered(g));
+        g.input().keyDown("escape");
+        g.frames(30);  // held for half a second
+        EXPECT_FALSE(c.covered(g));
+        g.input().keyUp("escape");
+        g.frames(120);
+        EXPECT_EQ(g.loads->names, std::vector<std::string>{}) << "the screen stayed";
+        EXPECT_FALSE(g.w().application().quitRequested());
+
+        g.input().keyDown("escape");
+        g.frames(1);
+        g.input().keyUp("escape");
+        if (c.backLoads) {
+            ASSERT_TRUE(g.until([&] { return !g.loads->names.empty(); }, 3)) << "the next press is the screen's Back";
+            EXPECT_EQ(g.loads->names, std::vector<std::string>{c.backLoads});
+        } else {
+            EXPECT_TRUE(g.w().application().quitRequested()) << "the next press is the screen's Back";
+        }
+        EXPECT_EQ(testsupport::errorLines(), std::vector<std::string>{});
+    }
 }
 
 // Escape on the main menu while its fade runs: the game asks to quit in that frame, as holding it

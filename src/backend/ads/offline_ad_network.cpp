@@ -60,9 +60,9 @@ const char* const kBannerJson = R"({
 
 // --- the house ad's buttons ---------------------------------------------------------------------
 
-/// On the open interstitial's screen: the operations its buttons call, and Escape (a phone's
-/// Back) closing it. A tap whose press lands in the ad's first kIgnoreTapsSeconds is no click:
-/// the finger was still on the game's last swipe when the ad came up.
+/// On the open interstitial's screen: the operations its buttons call (Escape, a phone's Back,
+/// closes it through the network's tick). A tap whose press lands in the ad's first
+/// kIgnoreTapsSeconds is no click: the finger was still on the game's last swipe when the ad came up.
 class HouseAdScreen : public engine::Component {
 public:
     static constexpr double kIgnoreTapsSeconds = 0.75;
@@ -73,7 +73,6 @@ public:
     void update() override {
         const engine::Input& in = world().input();
         if (in.pointerPressed()) lastPressAt_ = world().time().unscaledTime;
-        if (in.keyPressed("escape")) Close();
     }
     static void describe(engine::TypeBuilder<HouseAdScreen>& t) {
         t.op("Close", &HouseAdScreen::Close).op("Click", &HouseAdScreen::Click);
@@ -369,6 +368,9 @@ void OfflineAdNetwork::schedule(double delay, std::function<void()> fn) {
 }
 
 void OfflineAdNetwork::tick() {
+    // Escape (a phone's Back) closes the ad that covers the screen, and only the ad: the press is
+    // taken here, in the events phase, before anything of the game beneath reads it.
+    if (fullScreenAdOpen() && system_.world().input().takeKeyPress("escape")) closeFullScreenAd();
     if (pending_.empty()) return;
     const double t = now(system_) + 1e-9;
     auto split = std::stable_partition(pending_.begin(), pending_.end(), [t](const Pending& p) { return p.at > t; });
