@@ -558,8 +558,11 @@ private:
         const bool open = backend_.frame(world_);
         if (uint64_t missed = log_.catchUp())
             report(std::to_string(missed) + " log lines of one frame left the log's memory window unread");
-        if (!open) {
-            report("the " + std::string(backend_.name()) + " device closed the game");
+        // A window's backend ends its frames when the game asks to quit (Escape in the main menu);
+        // that is the game's own doing, which the script may go on to check, as headless.
+        if (!open && !world_.application().quitRequested()) {
+            report("the " + std::string(backend_.name()) +
+                   " device closed the game: its window was closed, or the process was told to stop (an interrupt or a termination signal)");
             return false;
         }
         return true;

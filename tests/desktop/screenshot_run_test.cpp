@@ -1,5 +1,6 @@
-// The command line's screenshot runs through the desktop backend, off screen: a PNG of the
-// window's size at the asked time, and an exit code that says whether it was written.
+// The command line's runs through the desktop backend, off screen: a screenshot is a PNG of the
+// window's size at the asked time, with an exit code that says whether it was written; a scripted
+// run whose game quits ends as it does headless.
 #include <gtest/gtest.h>
 
 #ifdef SD_HAS_DESKTOP
@@ -11,6 +12,7 @@
 #include "app/game.h"
 #include "backend/sdl/desktop_backend.h"
 #include "desktop_fixture.h"
+#include "support/shipped.h"
 
 namespace {
 
@@ -100,6 +102,17 @@ TEST_F(ScreenshotRun, WithoutADisplayTheGameSaysSoOnceAndRunsHeadless) {
     r = game(windowed);
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err.find("headless runner"), std::string::npos) << r.err;
+}
+
+// A script in a window whose game asks to quit (Escape in the main menu) goes on to check that, as
+// a headless run does: the window's frames ending with the quit are no closed device.
+TEST_F(ScreenshotRun, AScriptedRunInAWindowWhoseGameQuitsGoesOnToItsEnd) {
+    ScopedEnv offscreen("SDL_VIDEODRIVER", "offscreen");
+    const std::string script =
+        assets.write("quit.scenario", "scene Mainmenu\nframes 1\nkey escape down\nframes 1\nexpect quit\nframes 2\nexpect quit\n");
+    GameRun r = game({"--quiet", "--window", "320x200", "--assets", testsupport::shippedAssets(), "--script", script, "--save",
+                      assets.file("save.db")});
+    EXPECT_EQ(r.code, 0) << r.err;
 }
 
 }  // namespace
