@@ -213,7 +213,8 @@ void Toggle::describe(TypeBuilder<Toggle>& t) {
     t.field("isOn", &Toggle::isOn)
         .field("graphic", &Toggle::graphic)
         .field("onValueChanged", &Toggle::onValueChanged)
-        .field("interactable", static_cast<bool Toggle::*>(&Toggle::interactable));
+        .field("interactable", static_cast<bool Toggle::*>(&Toggle::interactable))
+        .field("tapCue", static_cast<std::string Toggle::*>(&Toggle::tapCue));
 }
 
 float Slider::normalized() const {
@@ -262,7 +263,8 @@ void Slider::describe(TypeBuilder<Slider>& t) {
         .field("fillRect", &Slider::fillRect)
         .field("handleRect", &Slider::handleRect)
         .field("onValueChanged", &Slider::onValueChanged)
-        .field("interactable", static_cast<bool Slider::*>(&Slider::interactable));
+        .field("interactable", static_cast<bool Slider::*>(&Slider::interactable))
+        .field("tapCue", static_cast<std::string Slider::*>(&Slider::tapCue));
 }
 
 void callBindings(const std::vector<Button::Binding>& bindings) {
@@ -278,7 +280,9 @@ void callBindings(const std::vector<Button::Binding>& bindings) {
 void Button::press() { callBindings(onClick); }
 
 void Button::describe(TypeBuilder<Button>& t) {
-    t.field("onClick", &Button::onClick).field("interactable", static_cast<bool Button::*>(&Button::interactable));
+    t.field("onClick", &Button::onClick)
+        .field("interactable", static_cast<bool Button::*>(&Button::interactable))
+        .field("tapCue", static_cast<std::string Button::*>(&Button::tapCue));
 }
 
 // --- UiSystem ---------------------------------------------------------------------------------
@@ -516,7 +520,7 @@ void UiSystem::finishTap(Vec2 releasePosition) {
     pressedOver_ = false;
     if (!down) return;
     const bool over = selectableAt(releasePosition) == down;
-    if (over) world().system<AudioSystem>().playInterface("Tap");
+    if (over && !down->tapCue.empty()) world().system<AudioSystem>().playInterface(down->tapCue);
     down->pointerUp(over);
 }
 

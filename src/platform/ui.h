@@ -89,10 +89,12 @@ float fitPixelSize(const TextMeasure& measure, std::string_view utf8, float pixe
 
 /// A control the pointer works: tapped (Button, Toggle) or dragged (Slider). The press that goes
 /// down on the topmost control under the pointer belongs to it until the pointer comes up.
-/// Designer field "interactable" (false: the pointer passes it by).
+/// Designer fields "interactable" (false: the pointer passes it by) and "tapCue" (the interface
+/// sound a tap raises, "Tap" unless set; empty: none, for controls whose action has its own sound).
 class Selectable : public Component {
 public:
     bool interactable = true;
+    std::string tapCue = "Tap";
     /// The press went down on this control at `p`; `r` is its screen rectangle.
     virtual void pointerDown(Vec2 p, const ScreenRect& r) { (void)p, (void)r; }
     /// The held pointer is at `p` (every frame of the press after the first).

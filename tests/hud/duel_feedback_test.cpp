@@ -1,13 +1,14 @@
 // What the battle shows and plays around the duel's rules, on the shipped battle scene: the
 // parry cue (the blade's glow and the answering arrow while the enemy's window is open), the
-// feedback effects and sounds of parries, bounced slashes, dodges and stuns, and bullet time's
-// colour grade and lowered pitch.
+// feedback effects and sounds of parries, bounced slashes, dodges and stuns, the defence buttons
+// without an interface tap, and bullet time's colour grade and lowered pitch.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <functional>
 #include <vector>
 #include <string>
+#include <string_view>
 
 #include "combat/battle_calls.h"
 #include "combat/controller.h"
@@ -217,6 +218,29 @@ TEST(DuelFeedback, EachEventRequestsItsEffectsAndSounds) {
     quiet.player->directionAttack = D::Left;
     quiet.enemy->GetDamage(D::Left, 10);
     EXPECT_EQ(quiet.world->find("TextParry"), nullptr);
+}
+
+// The defence buttons make no interface tap: the fighter's move is the answer to the press, and
+// its own sounds (the whoosh of a dodge, the clash of a block) are not to be masked by a click
+// on every press. The pause button, which opens an interface screen, still taps.
+TEST(DuelFeedback, TheDefenceButtonsRaiseNoTapAndThePauseButtonDoes) {
+    ShippedBattle b;
+    std::vector<std::string> cues;
+    b.world->system<engine::AudioSystem>().setInterfaceHandler([&](std::string_view cue) { cues.emplace_back(cue); });
+    auto tap = [&](const char* path) {
+        const engine::ScreenRect r = b.world->system<engine::UiSystem>().screenRect(*b.world->find(path));
+        const engine::Vec2 at{r.x + r.width / 2, r.y + r.height / 2};
+        b.world->input().pointerDown(at);
+        b.frames(1);
+        b.world->input().pointerUp(at);
+        b.frames(20);
+    };
+    for (const char* button : {"Canvas/Controls/ButtonEvadeLeft", "Canvas/Controls/ButtonBlock", "Canvas/Controls/ButtonEvadeRight"}) {
+        tap(button);
+        EXPECT_EQ(cues, std::vector<std::string>{}) << button;
+    }
+    tap("Canvas/ButtonPause");
+    EXPECT_EQ(cues, std::vector<std::string>{"Tap"});
 }
 
 TEST(DuelFeedback, TheStunMarkerCountsTheStunDownOverTheEnemyAndGoesWithIt) {

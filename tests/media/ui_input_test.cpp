@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "media_fixture.h"
+#include "platform/audio.h"
 #include "platform/describe.h"
 #include "platform/log.h"
 
@@ -239,6 +243,27 @@ std::string sceneWithBinding(const std::string& binding) {
         {"name": "Play", "rect": {"sizeDelta": [200, 80]},
          "components": [{"type": "Image", "sprite": ""}, {"type": "Button", "onClick": [)" +
            binding + R"(]}]}]}]})";
+}
+
+// A tap raises its control's interface cue ("Tap" unless the control names another, none when it
+// names the empty cue); a press that comes up elsewhere raises none.
+TEST(UiTap, RaisesTheControlsTapCue) {
+    ButtonScene s;
+    std::vector<std::string> cues;
+    s.world->system<engine::AudioSystem>().setInterfaceHandler([&](std::string_view cue) { cues.emplace_back(cue); });
+    Button& plain = s.button(*s.root, "Plain", {-300, 0}, {150, 100});
+    Button& silent = s.button(*s.root, "Silent", {0, 0}, {150, 100});
+    silent.tapCue = "";
+    Button& other = s.button(*s.root, "Other", {300, 0}, {150, 100});
+    other.tapCue = "Locked";
+    s.world->step();
+    for (Button* b : {&plain, &silent, &other}) s.tap(s.centre(b->gameObject()));
+    s.world->input().pointerDown(s.centre(plain.gameObject()));
+    s.world->step();
+    s.world->input().pointerUp(s.centre(other.gameObject()));
+    s.world->step();
+    EXPECT_EQ(cues, (std::vector<std::string>{"Tap", "Locked"}));
+    EXPECT_EQ(s.counter->hits, 3) << "a silent button still acts";
 }
 
 TEST(UiBindingLoad, ABindingFromASceneCallsItsOperation) {
