@@ -167,10 +167,15 @@ float AudioSystem::clipLength(const std::string& name) {
 
 void AudioSystem::phase(Phase p) {
     if (p != Phase::Draw || !device_) return;
+    if (world().paused() != devicePaused_) {
+        devicePaused_ = world().paused();
+        device_->setPaused(devicePaused_);
+    }
     // The settings screen may change the volumes at any time: they reach the device a few times a
-    // second (a read of the store is cheap, but not worth doing every frame).
+    // second (a read of the store is cheap, but not worth doing every frame). A paused world's
+    // clock stands still, and its frames run little else: they read the volumes every frame.
     const double now = world().time().unscaledTime;
-    if (volumesReadAt_ < 0 || now - volumesReadAt_ >= 0.2) {
+    if (volumesReadAt_ < 0 || now - volumesReadAt_ >= 0.2 || devicePaused_) {
         volumesReadAt_ = now;
         device_->setVolumes(soundVolume(), musicVolume());
     }

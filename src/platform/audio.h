@@ -91,7 +91,15 @@ public:
     /// (music sources by `music`, the others by `sound`) on top of the source's own volume. Plays
     /// at a point arrive with the setting applied already.
     virtual void setVolumes(float sound, float music) = 0;
+    /// The world paused (true) or resumed (false). While paused, the game's sounds (plays at a
+    /// point, sources that are not music) stand still where they are and go on from there on the
+    /// resume; interface sounds play as ever (the pause screen's own taps); music plays on at
+    /// kPausedMusicLevel of its level.
+    virtual void setPaused(bool paused) = 0;
 };
+
+/// The music's level while the world is paused: quieter, so the pause is heard, but not gone.
+inline constexpr float kPausedMusicLevel = 0.35f;
 
 class AudioSystem : public System {
 public:
@@ -118,16 +126,23 @@ public:
     static constexpr size_t kDefaultPlayRecordLimit = 1024;
     /// Keep at most this many play records (at least 2), so a long run's memory stays flat.
     void setPlayRecordLimit(size_t limit);
-    /// Warning: the device must outlive the world, or be unset (nullptr) before it goes.
-    void setDevice(AudioDevice* device) { device_ = device; }
+    /// Warning: the device must outlive the world, or be unset (nullptr) before it goes. A new
+    /// device hears of a paused world at the next draw phase.
+    void setDevice(AudioDevice* device) {
+        device_ = device;
+        devicePaused_ = false;
+    }
     AudioDevice* device() const { return device_; }
     void record(PlayRecord r);
     /// Length in seconds of the clip asset `name` (cached after the first read). Throws LoadError
     /// when the asset is missing or bad.
     float clipLength(const std::string& name);
-    /// Draw phase: hands the first active listener's placement to the device, once the frame has
-    /// settled every placement.
+    /// Draw phase: tells the device when the world pauses or resumes, and hands it the first active
+    /// listener's placement, once the frame has settled every placement.
     void phase(Phase p) override;
+    /// Paused frames run the draw phase too: the device hears of the pause, and of a volume changed
+    /// on the pause screen's settings.
+    bool runsWhilePaused() const override { return true; }
 
 private:
     std::vector<PlayRecord> plays_;  // reserved to the limit on first use, so it never grows
@@ -139,6 +154,7 @@ private:
     float pitchScale_ = 1;
     std::function<void(std::string_view)> interfaceHandler_;
     double volumesReadAt_ = -1;  // unscaled time the device last got the volume settings
+    bool devicePaused_ = false;  // what the device was last told of the world's pause
 };
 
 }  // namespace engine

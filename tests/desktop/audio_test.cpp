@@ -1,10 +1,11 @@
 // Sound through OpenAL Soft, mixed on demand by a loopback device so the output can be measured:
 // distance attenuation with the source's minimum distance as the reference distance, volume,
-// stopping, looping, and which ear hears a source on the right.
+// stopping, looping, which ear hears a source on the right, and what a paused world still plays.
 #include <gtest/gtest.h>
 
 #ifdef SD_HAS_DESKTOP
 #include <cmath>
+#include <functional>
 
 #include "backend/sdl/openal_audio.h"
 #include "desktop_fixture.h"
@@ -139,6 +140,52 @@ TEST_F(OpenAl, AMissingClipIsLoggedOnceAndPlaysNothing) {
     device.playAt("nothing_here", {0, 0, 1}, 1, 1);
     EXPECT_EQ(engine::Log::instance().count("nothing_here"), 1);
     EXPECT_LT(listen().left, 5);
+}
+
+// While the world is paused, the game's sounds stand still and go on from where they stood on the
+// resume, a play at a point and a source alike; an interface sound still plays, and the music
+// plays on, quieter.
+TEST_F(OpenAl, APausedWorldHoldsTheGamesSoundsPlaysInterfaceSoundsAndLowersTheMusic) {
+    engine::AudioSystem& audio = world->system<engine::AudioSystem>();
+    engine::GameObject& layer = world->createObject("PauseScreen");
+    struct Case {
+        const char* name;
+        std::function<void()> play;  // a 0.5 s tone
+    };
+    const Case cases[] = {
+        {"a source", [&] { source({0, 0, 1}).Play(); }},
+        {"a play at a point", [&] { audio.playClipAtPoint({"tone"}, {0, 0, 1}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.play();
+        listen(0.2);
+        world->pause(layer);
+        world->step();  // the draw phase hands the pause to the device
+        listen(0.02);
+        EXPECT_LT(listen(0.5).left, 5) << "stands still, however long the pause";
+        audio.playInterfaceClip({"tone"}, 1);
+        EXPECT_GT(listen(0.1).left, 500) << "the pause screen's own sound plays";
+        listen(0.5);
+        world->resume();
+        world->step();
+        EXPECT_GT(listen(0.2).left, 500) << "goes on where it stood";
+        listen(0.15);
+        EXPECT_LT(listen(0.1).left, 5) << "and ends after the rest of its length";
+    }
+
+    engine::AudioSource& music = source({0, 0, 1}, 1, 1, /*loop=*/true);
+    music.music = true;
+    music.Play();
+    const double playing = listen(0.2).left;
+    world->pause(layer);
+    world->step();
+    listen(0.02);
+    EXPECT_NEAR(listen(0.2).left / playing, engine::kPausedMusicLevel, 0.05) << "the music plays on, quieter";
+    world->resume();
+    world->step();
+    listen(0.02);
+    EXPECT_NEAR(listen(0.2).left / playing, 1.0, 0.05);
 }
 
 }  // namespace

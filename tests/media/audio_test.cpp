@@ -39,6 +39,7 @@ struct FakeDevice : engine::AudioDevice {
     void startSource(const AudioSource& s) override { calls.push_back("start " + s.gameObject().name()); }
     void stopSource(const AudioSource& s) override { calls.push_back("stop " + s.gameObject().name()); }
     void setListener(Vec3 position, engine::Quat) override { listener = position; }
+    void setPaused(bool paused) override { calls.push_back(paused ? "pause" : "resume"); }
 };
 
 double peak(const ClipData& c) {
@@ -259,6 +260,22 @@ TEST(AudioModel, PlayAtAPointIsRecordedAndPassedToTheDevice) {
     EXPECT_FLOAT_EQ(r.volume, 0.7f);
     EXPECT_NEAR(r.time, 0.5, 1e-6);
     EXPECT_EQ(s.device.calls, std::vector<std::string>{"playAt Beep 0.7"});
+}
+
+// The device hears of a pause once at each edge, and a volume changed while paused (on the pause
+// screen's settings) reaches it in the paused frames, whose clock stands still.
+TEST(AudioModel, ThePauseReachesTheDeviceOnceEachWayAndSoDoVolumesChangedMeanwhile) {
+    AudioScene s;
+    s.seconds(0.5);
+    s.world->pause(s.world->createObject("PauseScreen"));
+    s.seconds(0.5);
+    EXPECT_EQ(s.device.calls, std::vector<std::string>{"pause"});
+    s.world->store().setInt(engine::kMusicVolumeKey, 40);
+    s.world->step();
+    EXPECT_FLOAT_EQ(s.device.musicVolume, 0.4f);
+    s.world->resume();
+    s.seconds(0.5);
+    EXPECT_EQ(s.device.calls, (std::vector<std::string>{"pause", "resume"}));
 }
 
 // Play records are a bounded window: a long run keeps the latest plays, in order.

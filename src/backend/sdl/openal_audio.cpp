@@ -58,6 +58,7 @@ bool OpenAlAudio::setUp(const std::string& assetsDir) {
     alGenSources(static_cast<ALsizei>(oneShots_.size()), oneShots_.data());
     playing_.reserve(32);
     spare_.reserve(32);
+    held_.reserve(oneShots_.size() + 32);
     return alGetError() == AL_NO_ERROR;
 }
 
@@ -81,6 +82,8 @@ void OpenAlAudio::close() {
     if (device_) alcCloseDevice(device_);
     playing_.clear();
     spare_.clear();
+    held_.clear();
+    paused_ = false;
     buffers_.clear();
     oneShots_.fill(0);
     context_ = nullptr;
@@ -121,7 +124,7 @@ void OpenAlAudio::playAt(const std::string& clip, engine::Vec3 position, float v
     if (!context_) return;
     ALuint b = buffer(clip);
     if (!b) return;
-    ALuint s = oneShot();
+    ALuint s = oneShot(false);
     alSourcei(s, AL_SOURCE_RELATIVE, AL_FALSE);
     alSourcei(s, AL_BUFFER, static_cast<ALint>(b));
     alSourcef(s, AL_GAIN, std::max(volume, 0.0f));
@@ -133,27 +136,29 @@ void OpenAlAudio::playAt(const std::string& clip, engine::Vec3 position, float v
     alSourcePlay(s);
 }
 
-ALuint OpenAlAudio::oneShot() {
-    // The pool's sources are used in turn; the oldest one-shot gives way when all are busy.
-    ALuint s = oneShots_[nextOneShot_];
+ALuint OpenAlAudio::oneShot(bool interface) {
+    // The pool's sources are used in turn; the oldest one-shot gives way when all are busy. One
+    // held by a pause is busy too: it goes on when the world resumes.
+    size_t pick = nextOneShot_;
     nextOneShot_ = (nextOneShot_ + 1) % oneShots_.size();
     for (size_t i = 0; i < oneShots_.size(); ++i) {
         ALint state = 0;
         alGetSourcei(oneShots_[i], AL_SOURCE_STATE, &state);
-        if (state != AL_PLAYING) {
-            s = oneShots_[i];
+        if (state != AL_PLAYING && state != AL_PAUSED) {
+            pick = i;
             break;
         }
     }
-    alSourceStop(s);
-    return s;
+    alSourceStop(oneShots_[pick]);
+    oneShotIsInterface_[pick] = interface;
+    return oneShots_[pick];
 }
 
 void OpenAlAudio::playBesideListener(const std::string& clip, float volume) {
     if (!context_) return;
     ALuint b = buffer(clip);
     if (!b) return;
-    ALuint s = oneShot();
+    ALuint s = oneShot(true);
     alSourcei(s, AL_BUFFER, static_cast<ALint>(b));
     alSourcef(s, AL_GAIN, std::max(volume, 0.0f));
     alSourcef(s, AL_PITCH, 1);
@@ -175,7 +180,8 @@ ALuint OpenAlAudio::takeSource() {
 }
 
 void OpenAlAudio::applySource(ALuint source, const engine::AudioSource& s) {
-    alSourcef(source, AL_GAIN, std::max(s.volume, 0.0f) * (s.music ? musicGain_ : soundGain_));
+    const float music = musicGain_ * (paused_ ? engine::kPausedMusicLevel : 1.0f);
+    alSourcef(source, AL_GAIN, std::max(s.volume, 0.0f) * (s.music ? music : soundGain_));
     alSourcef(source, AL_PITCH, alPitch(s.pitch));
     alSourcei(source, AL_LOOPING, s.loop ? AL_TRUE : AL_FALSE);
     alSourcef(source, AL_REFERENCE_DISTANCE, std::max(s.minDistance, 0.0f));
@@ -229,6 +235,33 @@ void OpenAlAudio::update() {
         applySource(playing_[i].source, *s);
         ++i;
     }
+}
+
+void OpenAlAudio::setPaused(bool paused) {
+    if (!context_ || paused == paused_) return;
+    paused_ = paused;
+    if (paused) {
+        auto hold = [&](ALuint source) {
+            ALint state = 0;
+            alGetSourcei(source, AL_SOURCE_STATE, &state);
+            if (state != AL_PLAYING) return;
+            alSourcePause(source);
+            held_.push_back(source);
+        };
+        for (size_t i = 0; i < oneShots_.size(); ++i)
+            if (!oneShotIsInterface_[i]) hold(oneShots_[i]);
+        for (const Playing& p : playing_)
+            if (const engine::AudioSource* s = p.owner.get(); s && !s->music) hold(p.source);
+    } else {
+        for (ALuint source : held_) {
+            // A source stopped or reused while paused is no longer this pause's to resume.
+            ALint state = 0;
+            alGetSourcei(source, AL_SOURCE_STATE, &state);
+            if (state == AL_PAUSED) alSourcePlay(source);
+        }
+        held_.clear();
+    }
+    update();  // the music takes its level at once
 }
 
 void OpenAlAudio::setVolumes(float sound, float music) {

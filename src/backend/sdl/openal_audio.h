@@ -48,6 +48,7 @@ public:
     void setListener(engine::Vec3 position, engine::Quat rotation) override;
     void setVolumes(float sound, float music) override;
     void playBesideListener(const std::string& clip, float volume) override;
+    void setPaused(bool paused) override;
 
     /// Sources currently attached to AudioSource components (for tests).
     size_t activeSources() const { return playing_.size(); }
@@ -59,7 +60,7 @@ private:
         ALuint source;
     };
     bool setUp(const std::string& assetsDir);
-    ALuint oneShot();
+    ALuint oneShot(bool interface);
     ALuint buffer(const std::string& clip);
     ALuint takeSource();
     void applySource(ALuint source, const engine::AudioSource& s);
@@ -70,7 +71,10 @@ private:
     std::string assetsDir_;
     std::unordered_map<std::string, ALuint> buffers_;  // 0: the clip failed to load (logged once)
     std::array<ALuint, 16> oneShots_{};
+    std::array<bool, 16> oneShotIsInterface_{};  // the one-shot plays an interface sound
     size_t nextOneShot_ = 0;
+    bool paused_ = false;
+    std::vector<ALuint> held_;  // the game's sources paused with the world, resumed with it
     std::vector<Playing> playing_;
     std::vector<ALuint> spare_;
     float soundGain_ = 1, musicGain_ = 1;  // sources of stopped AudioSources, for reuse
