@@ -68,6 +68,8 @@ private:
     bool awoken_ = false;
     bool noUpdate_ = false;        // the base update() ran: nothing to call every frame
     bool waitingForShow_ = false;  // created on a hidden object; starts once the object is shown
+    bool listed_ = false;          // in the world's update list (joined when it started)
+    uint64_t order_ = 0;           // creation order, renewed when a pooled copy is taken again
 };
 
 /// A reference kept across frames to a component (or, with T = GameObject, to an object).

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "platform/describe.h"
@@ -188,9 +189,41 @@ void World::runStartPhase() {
                 continue;
             }
             c->started_ = true;
+            if (!c->noUpdate_ && !c->listed_) startedNow_.push_back(c);
             c->start();
         }
     }
+    joinUpdateList();
+}
+
+void World::compactUpdateList() {
+    updateListHasIdle_ = false;
+    std::erase_if(updateList_, [](Component* c) {
+        if (!c->noUpdate_ && c->listed_) return false;
+        c->listed_ = false;
+        return true;
+    });
+}
+
+// The components started in this phase join the update list at their places in creation order
+// (a merge of two sorted lists into a buffer kept between frames, so a steady frame allocates
+// nothing).
+void World::joinUpdateList() {
+    if (startedNow_.empty()) return;
+    if (updateListHasIdle_) compactUpdateList();
+    auto byOrder = [](const Component* a, const Component* b) { return a->order_ < b->order_; };
+    std::sort(startedNow_.begin(), startedNow_.end(), byOrder);
+    for (Component* c : startedNow_) c->listed_ = true;
+    if (updateList_.empty() || byOrder(updateList_.back(), startedNow_.front())) {
+        updateList_.insert(updateList_.end(), startedNow_.begin(), startedNow_.end());
+    } else {
+        mergeBuffer_.clear();
+        mergeBuffer_.reserve(updateList_.size() + startedNow_.size());
+        std::merge(updateList_.begin(), updateList_.end(), startedNow_.begin(), startedNow_.end(),
+                   std::back_inserter(mergeBuffer_), byOrder);
+        updateList_.swap(mergeBuffer_);
+    }
+    startedNow_.clear();
 }
 
 void World::objectShown(GameObject& o) {
@@ -202,8 +235,9 @@ void World::objectShown(GameObject& o) {
 }
 
 void World::runUpdatePhase() {
-    // Components attached during this phase are appended and start next frame. A component
-    // whose update() is the base one leaves the list.
+    // The list holds started components only and does not change during this phase: components
+    // made now start, and join it, in the next frame's start phase. A component whose update()
+    // is the base one leaves the list.
     const size_t count = updateList_.size();
     for (size_t i = 0; i < count; ++i) {
         Component* c = updateList_[i];
@@ -212,10 +246,7 @@ void World::runUpdatePhase() {
         c->update();
         updateListHasIdle_ |= c->noUpdate_;
     }
-    if (updateListHasIdle_) {
-        updateListHasIdle_ = false;
-        std::erase_if(updateList_, [](const Component* c) { return c->noUpdate_; });
-    }
+    if (updateListHasIdle_) compactUpdateList();
 }
 
 void World::runLatePhase() {
@@ -288,8 +319,8 @@ GameObject* World::get(ObjectId id) const { return alive(id) ? slots_[id.index].
 
 void World::componentAttached(Component& c) {
     ++hierarchyVersion_;
+    c.order_ = nextComponentOrder_++;
     pendingStart_.push_back(&c);
-    updateList_.push_back(&c);
 }
 
 
@@ -974,6 +1005,8 @@ bool World::park(GameObject& root) {
         // As on a destroy: its routines stop and every handle to it dies.
         for (auto& c : o.components_) {
             scheduler_->stopAll(*c);
+            updateListHasIdle_ |= c->listed_;
+            c->listed_ = false;  // leaves the update list; it joins again when it starts again
             c->started_ = false;
             c->awoken_ = false;
             c->waitingForShow_ = false;
@@ -1022,10 +1055,7 @@ GameObject* World::takeParked(const TemplateRef& t, Vec3 position, Quat rotation
     forEachInTree(*root, [this](GameObject& o) {
         for (auto& c : o.components_) {
             Component* raw = c.get();
-            if (auto u = std::find(updateList_.begin(), updateList_.end(), raw); u != updateList_.end()) {
-                updateList_.erase(u);
-                updateList_.push_back(raw);
-            }
+            raw->order_ = nextComponentOrder_++;
             pendingStart_.push_back(raw);
             raw->onReuse();
         }

@@ -334,8 +334,16 @@ private:
     std::vector<GameObject*> roots_;
     std::vector<Component*> pendingStart_;
     std::vector<Component*> startBatch_;  // the start phase's batch, kept for its capacity
-    std::vector<Component*> updateList_;  // attached components that may have an update(), in order
-    bool updateListHasIdle_ = false;      // some entry turned out to have no update(): compact the list
+    // Started components that may have an update(), in creation order. A component joins when it
+    // starts, so components of hidden objects that never started (gear pieces, parked copies)
+    // cost a frame nothing.
+    std::vector<Component*> updateList_;
+    std::vector<Component*> startedNow_;   // started in this start phase, to join the update list
+    std::vector<Component*> mergeBuffer_;  // the joined list being built, kept for its capacity
+    bool updateListHasIdle_ = false;       // an entry has no update() or was parked: compact the list
+    uint64_t nextComponentOrder_ = 0;
+    void joinUpdateList();
+    void compactUpdateList();
     std::vector<GameObject*> toFree_;
     struct DelayedDestroy {
         ObjectId id;

@@ -38,6 +38,29 @@ public:
 };
 SD_REGISTER_COMPONENT(Plain);
 
+/// A reusable component that records its updates, by object name and frame.
+class Beat : public engine::Component {
+public:
+    void update() override {
+        g_calls.push_back("update " + gameObject().name() + "@" + std::to_string(world().time().frameCount));
+    }
+    static void describe(engine::TypeBuilder<Beat>& t) { t.reusable(); }
+};
+SD_REGISTER_COMPONENT(Beat);
+
+/// Takes a parked copy from its update, when told to.
+class Taker : public engine::Component {
+public:
+    engine::TemplateRef from;
+    bool takeNow = false;
+    void update() override {
+        if (takeNow) world().spawnPooled(from, {}, engine::identityRotation());
+        takeNow = false;
+    }
+    static void describe(engine::TypeBuilder<Taker>&) {}
+};
+SD_REGISTER_COMPONENT(Taker);
+
 class Pool : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -46,6 +69,7 @@ protected:
             "components": [{"type": "Glow", "strength": 3}],
             "children": [{"name": "Core", "active": false, "position": [0, 1, 0],
                           "components": [{"type": "Glow", "strength": 5}]}]})");
+        assets.write("templates/Pulse.json", R"({"name": "Pulse", "components": [{"type": "Beat"}]})");
         assets.write("templates/Lump.json", R"({"name": "Lump", "components": [{"type": "Plain"}]})");
         assets.write("scenes/Empty.json", R"({"objects": []})");
         world = enginetest::makeWorld(assets);
@@ -111,6 +135,24 @@ TEST_F(Pool, TheDestroyDelayHoldsAndPrewarmedCopiesAreUsedFirst) {
     EXPECT_EQ(take(), a);
     EXPECT_NE(b, a);
     EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "awake Spark"), 3);
+}
+
+// A copy taken again from an update is updated from the next frame on, after everything made
+// before it, and taking it skips no other component's update in that frame.
+TEST_F(Pool, ACopyTakenDuringTheUpdatesSkipsNoOtherUpdate) {
+    engine::TemplateRef pulse = world->loadTemplate("Pulse");
+    engine::GameObject* copy = world->spawnPooled(pulse, {}, engine::identityRotation());
+    world->step();
+    world->destroy(*copy);
+    Taker& taker = world->createObject("Taker").addComponent<Taker>();
+    taker.from = pulse;
+    world->createObject("After").addComponent<Beat>();
+    world->step();
+    g_calls.clear();
+    taker.takeNow = true;
+    world->step();
+    world->step();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"update After@3", "update After@4", "update Pulse@4"}));
 }
 
 TEST_F(Pool, CopiesThatCannotBeReusedAreDestroyed) {
