@@ -281,11 +281,11 @@ class AnimationSystem : public System {
 public:
     void phase(Phase p) override {
         if (p != Phase::Animation) return;
-        // The hierarchy-ordered list of animators is rebuilt only when objects or components
-        // came, went or moved, so a steady frame walks no tree.
+        // Animators are advanced in hierarchy order. The order is worked out again only when
+        // objects or components came, went or moved, from the animators alive (few), so a
+        // steady frame walks no tree and a spawn walks none either.
         if (listedVersion_ != world().hierarchyVersion()) {
-            found_.clear();
-            world().findAll<Animator>(found_, /*includeInactive=*/true);
+            listInHierarchyOrder();
             listedVersion_ = world().hierarchyVersion();
         }
         // Snapshot by id first: an event handler may destroy objects or replace the scene.
@@ -300,6 +300,15 @@ public:
         }
     }
 
+    void add(Animator& a) {
+        animators_.push_back(&a);
+        listedVersion_ = UINT64_MAX;
+    }
+    void remove(Animator& a) {
+        std::erase(animators_, &a);
+        std::erase(found_, &a);
+    }
+
     std::unordered_map<std::string, std::shared_ptr<const AnimationController>> cache;
 
 private:
@@ -307,7 +316,56 @@ private:
         ObjectId object;
         Animator* animator;
     };
-    std::vector<Animator*> found_;
+    struct Placed {
+        Animator* animator;
+        size_t keyBegin, keyEnd;  // its place in keys_
+    };
+
+    // Appends the place of `a` in hierarchy order to keys_: the sibling index (+1) of each object
+    // from its root down, then 0 and the component's index, so an object's components come before
+    // its children's and siblings compare by index. False when `a` is not in the hierarchy
+    // (a parked copy).
+    bool appendKey(const Animator& a) {
+        const size_t begin = keys_.size();
+        const GameObject& object = a.gameObject();
+        const GameObject* o = &object;
+        for (; o->parent(); o = o->parent()) keys_.push_back(o->siblingIndex() + 1);
+        const auto& roots = world().roots();
+        const auto root = std::find(roots.begin(), roots.end(), o);
+        if (root == roots.end() || o->destroyed()) {
+            keys_.resize(begin);
+            return false;
+        }
+        keys_.push_back(static_cast<int>(root - roots.begin()) + 1);
+        std::reverse(keys_.begin() + static_cast<long>(begin), keys_.end());
+        keys_.push_back(0);
+        const auto& components = object.components();
+        for (size_t i = 0; i < components.size(); ++i)
+            if (components[i].get() == &a) keys_.push_back(static_cast<int>(i));
+        return true;
+    }
+
+    void listInHierarchyOrder() {
+        keys_.clear();
+        placed_.clear();
+        for (Animator* a : animators_) {
+            const size_t begin = keys_.size();
+            if (appendKey(*a)) placed_.push_back({a, begin, keys_.size()});
+        }
+        std::sort(placed_.begin(), placed_.end(), [this](const Placed& x, const Placed& y) {
+            return std::lexicographical_compare(keys_.begin() + static_cast<long>(x.keyBegin),
+                                                keys_.begin() + static_cast<long>(x.keyEnd),
+                                                keys_.begin() + static_cast<long>(y.keyBegin),
+                                                keys_.begin() + static_cast<long>(y.keyEnd));
+        });
+        found_.clear();
+        for (const Placed& p : placed_) found_.push_back(p.animator);
+    }
+
+    std::vector<Animator*> animators_;  // every woken animator alive, in no particular order
+    std::vector<Animator*> found_;      // those in the hierarchy, in hierarchy order
+    std::vector<int> keys_;
+    std::vector<Placed> placed_;
     uint64_t listedVersion_ = UINT64_MAX;
     std::vector<Entry> batch_;
 };
@@ -335,6 +393,10 @@ void Animator::describe(TypeBuilder<Animator>& t) {
 SD_REGISTER_COMPONENT(Animator);
 
 void Animator::awake() {
+    if (!listed_) {
+        world().system<AnimationSystem>().add(*this);
+        listed_ = true;
+    }
     data_.reset();
     current_ = -1;
     pending_ = -1;
@@ -360,6 +422,11 @@ void Animator::awake() {
     for (const auto& p : data_->parameters) params_.push_back(p.second);
     // The default state is entered at the first animation update, like a play request.
     pending_ = data_->stateIndex(data_->defaultState);
+}
+
+void Animator::onDestroy() {
+    if (listed_) world().system<AnimationSystem>().remove(*this);
+    listed_ = false;
 }
 
 void Animator::Play(std::string_view stateName) {

@@ -101,6 +101,7 @@ public:
     /// Loads the controller named by `controller` (again, when called after a change of it);
     /// a load error is logged and leaves the animator inert.
     void awake() override;
+    void onDestroy() override;
     static void describe(TypeBuilder<Animator>& t);
 
 private:
@@ -118,6 +119,7 @@ private:
     bool atStart_ = false; // entered and not yet advanced: events at time 0 are still due
     std::string stateName_;
     std::vector<bool> params_;
+    bool listed_ = false;  // known to the animation system, which advances it
 };
 
 }  // namespace engine

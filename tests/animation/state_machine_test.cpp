@@ -174,12 +174,19 @@ TEST_F(StateMachine, AnimatorsAdvanceInHierarchyOrderWhenActiveAndEnabled) {
     // Created in the order B, A, Kid (under B), Hidden (inactive), Off (animator disabled);
     // the hierarchy order is B, Kid, A.
     engine::GameObject& b = addAnimated(world, "B", "events");
-    addAnimated(world, "A", "events");
+    engine::GameObject& a = addAnimated(world, "A", "events");
     addAnimated(world, "Kid", "events", {"TestMarks"}, &b);
     addAnimated(world, "Hidden", "events", {"TestMarks"}, nullptr, /*active=*/false);
     animatorOf(addAnimated(world, "Off", "events")).enabled = false;
     world.step(0.125f);
     EXPECT_EQ(deliveries(), (std::vector<std::string>{"B:t0", "Kid:t0", "A:t0"}));
+
+    // The order follows a move, and a new animator takes its place in it at once.
+    a.setAsFirstSibling();
+    addAnimated(world, "New", "events", {"TestMarks"}, &a);
+    deliveries().clear();
+    world.step(0.125f);
+    EXPECT_EQ(deliveries(), (std::vector<std::string>{"A:t25", "New:t0", "B:t25", "Kid:t25"}));
 }
 
 TEST_F(StateMachine, TheEngineTimeScaleFreezesAnimation) {
