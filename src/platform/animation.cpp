@@ -111,6 +111,11 @@ public:
             for (size_t i = 0; i < it->size(); ++i) c.transitions.push_back(readTransition((*it)[i], i, c));
             refuseInstantCycle(c);
         }
+        c.fromState.resize(c.states.size());
+        for (size_t i = 0; i < c.transitions.size(); ++i) {
+            const int from = c.transitions[i].fromIndex;
+            (from < 0 ? c.fromAnyState : c.fromState[static_cast<size_t>(from)]).push_back(static_cast<int>(i));
+        }
         return c;
     }
 
@@ -519,8 +524,10 @@ bool Animator::exitTimeReached(const AnimationTransition& t, double before, doub
 void Animator::takeTransition(double before, bool fromStart) {
     const double after = normalized();
     for (int pass = 0; pass < 2; ++pass) {
-        for (const AnimationTransition& t : data_->transitions) {
-            if (pass == 0 ? t.fromIndex >= 0 : t.fromIndex != current_) continue;
+        const std::vector<int>& candidates =
+            pass == 0 ? data_->fromAnyState : data_->fromState[static_cast<size_t>(current_)];
+        for (int index : candidates) {
+            const AnimationTransition& t = data_->transitions[static_cast<size_t>(index)];
             if (pass == 0 && t.toIndex == current_) continue;
             bool conditionsHold = true;
             for (const AnimationCondition& c : t.conditions)

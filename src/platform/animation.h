@@ -64,6 +64,10 @@ struct AnimationController {
     std::vector<AnimationStateData> states;
     std::vector<std::pair<std::string, bool>> parameters;  // bool parameters with defaults
     std::vector<AnimationTransition> transitions;
+    // Indices into transitions, each list in file order: those from any state, and those from
+    // each state (by state index), so an update looks only at the transitions that may fire.
+    std::vector<int> fromAnyState;
+    std::vector<std::vector<int>> fromState;
     int stateIndex(std::string_view name) const;
     int parameterIndex(std::string_view name) const;
 };
