@@ -3,9 +3,13 @@
 // Lifecycle: awake() when created (at spawn or scene load, before anything of that load starts),
 // start() before the first per-frame call (only once the object is active), update() every frame
 // while the object is active, onDestroy() when the object goes.
+#include <array>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/object.h"
 #include "platform/routine.h"
@@ -13,6 +17,9 @@
 namespace engine {
 
 struct ComponentType;
+
+/// The type index of a component whose type is not registered.
+inline constexpr uint16_t kUnregisteredType = UINT16_MAX;
 
 class Component {
 public:
@@ -59,11 +66,15 @@ public:
     /// Calls the named operation of this component after `delaySeconds` of engine time.
     void invoke(std::string_view operation, float delaySeconds);
 
+    /// The registered type's index in the registry, or kUnregisteredType.
+    uint16_t typeIndex() const { return typeIndex_; }
+
 private:
     friend class GameObject;
     friend class World;
     GameObject* object_ = nullptr;
     const ComponentType* type_ = nullptr;
+    uint16_t typeIndex_ = kUnregisteredType;
     bool started_ = false;
     bool awoken_ = false;
     bool noUpdate_ = false;        // the base update() ran: nothing to call every frame
@@ -117,10 +128,30 @@ T* Ref<T>::get() const {
 
 // --- GameObject's component templates ---------------------------------------------------------
 
+/// `c` as a T, or nullptr. A registered type is its components' most derived type, so whether it
+/// is a T is asked once per registered type (a dynamic_cast, which compares type names) and then
+/// read from a small table; unregistered types are always asked.
+template <class T>
+T* componentAs(Component& c) {
+    constexpr size_t kTypes = 512;
+    enum : uint8_t { Unknown, Yes, No };
+    static std::array<std::atomic<uint8_t>, kTypes> known{};
+    const size_t type = c.typeIndex();
+    if (type >= kTypes) return dynamic_cast<T*>(&c);
+    const uint8_t answer = known[type].load(std::memory_order_relaxed);
+    if (answer == No) return nullptr;
+    if constexpr (std::is_base_of_v<Component, T>) {
+        if (answer == Yes) return static_cast<T*>(&c);
+    }
+    T* asT = dynamic_cast<T*>(&c);
+    known[type].store(asT ? Yes : No, std::memory_order_relaxed);
+    return asT;
+}
+
 template <class T>
 T* GameObject::getComponent() const {
     for (auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (auto* t = componentAs<T>(*c)) return t;
     return nullptr;
 }
 
@@ -137,7 +168,7 @@ template <class T>
 void GameObject::getComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy()) return;
     for (auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = componentAs<T>(*c)) out.push_back(t);
     for (auto* child : children_) child->getComponentsInChildren<T>(out, includeInactive);
 }
 

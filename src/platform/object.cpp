@@ -147,6 +147,7 @@ Component& GameObject::attach(std::unique_ptr<Component> c, const ComponentType*
     Component& ref = *c;
     ref.object_ = this;
     ref.type_ = type ? type : Registry::global().find(std::type_index(typeid(ref)));
+    ref.typeIndex_ = ref.type_ ? ref.type_->index : kUnregisteredType;
     components_.push_back(std::move(c));
     world_->componentAttached(ref);
     if (!deferAwake) {

@@ -176,6 +176,8 @@ Registry& Registry::global() {
 bool Registry::insert(std::unique_ptr<ComponentType> t) {
     for (const auto& existing : types_)
         if (existing->name == t->name) throw std::logic_error("component type registered twice: " + t->name);
+    if (types_.size() >= kUnregisteredType) throw std::logic_error("too many component types");
+    t->index = static_cast<uint16_t>(types_.size());
     types_.push_back(std::move(t));
     return true;
 }

@@ -144,6 +144,7 @@ struct OperationInfo {
 struct ComponentType {
     std::string name;
     std::type_index type = typeid(void);
+    uint16_t index = 0;  // its place in the registry, set when registered
     std::function<std::unique_ptr<Component>()> create;
     std::vector<FieldInfo> fields;
     std::vector<OperationInfo> operations;
