@@ -7,8 +7,6 @@ namespace engine {
 
 Component::~Component() = default;
 
-World& Component::world() const { return object_->world(); }
-
 RoutineHandle Component::startRoutine(Routine routine) {
     World& w = world();
     return w.scheduler().start(*this, std::move(routine), w.time().time, w.time().frameCount);

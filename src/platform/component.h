@@ -42,7 +42,7 @@ public:
     virtual void onReuse() {}
 
     GameObject& gameObject() const { return *object_; }
-    World& world() const;
+    World& world() const { return *world_; }
     /// The registered type of this component, or nullptr for unregistered helper types.
     const ComponentType* type() const { return type_; }
     bool started() const { return started_; }
@@ -73,8 +73,10 @@ private:
     friend class GameObject;
     friend class World;
     GameObject* object_ = nullptr;
+    World* world_ = nullptr;  // the object's, kept here so a frame's calls read one object
     const ComponentType* type_ = nullptr;
     uint16_t typeIndex_ = kUnregisteredType;
+    bool objectActive_ = false;  // the object's activeInHierarchy(), kept up to date by the object
     bool started_ = false;
     bool awoken_ = false;
     bool noUpdate_ = false;        // the base update() ran: nothing to call every frame

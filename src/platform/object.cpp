@@ -27,6 +27,7 @@ void GameObject::refreshActiveInHierarchy() {
     const bool now = active_ && !destroyed_ && (!parent_ || parent_->activeInHierarchy_);
     if (now == activeInHierarchy_) return;  // the subtree below already agrees with this object
     activeInHierarchy_ = now;
+    for (auto& c : components_) c->objectActive_ = now;
     if (now) world_->objectShown(*this);
     for (GameObject* child : children_) child->refreshActiveInHierarchy();
 }
@@ -146,6 +147,8 @@ Component& GameObject::addComponent(const ComponentType& type, bool deferAwake) 
 Component& GameObject::attach(std::unique_ptr<Component> c, const ComponentType* type, bool deferAwake) {
     Component& ref = *c;
     ref.object_ = this;
+    ref.world_ = world_;
+    ref.objectActive_ = activeInHierarchy_;
     ref.type_ = type ? type : Registry::global().find(std::type_index(typeid(ref)));
     ref.typeIndex_ = ref.type_ ? ref.type_->index : kUnregisteredType;
     components_.push_back(std::move(c));

@@ -238,15 +238,18 @@ void World::runUpdatePhase() {
     // The list holds started components only and does not change during this phase: components
     // made now start, and join it, in the next frame's start phase. A component whose update()
     // is the base one leaves the list.
+    Component* const* list = updateList_.data();
     const size_t count = updateList_.size();
+    const bool paused = pausedFrame_;
+    bool idle = false;
     for (size_t i = 0; i < count; ++i) {
-        Component* c = updateList_[i];
-        if (!c->started_ || !c->enabled || !c->object_->activeInHierarchy_) continue;
-        if (pausedFrame_ && !inPauseLayer(*c->object_)) continue;
+        Component* c = list[i];
+        if (!c->started_ || !c->enabled || !c->objectActive_) continue;
+        if (paused && !inPauseLayer(*c->object_)) continue;
         c->update();
-        updateListHasIdle_ |= c->noUpdate_;
+        idle |= c->noUpdate_;
     }
-    if (updateListHasIdle_) compactUpdateList();
+    if (idle || updateListHasIdle_) compactUpdateList();
 }
 
 void World::runLatePhase() {
@@ -379,6 +382,7 @@ void World::destroyNow(GameObject& o) {
     if (o.destroyed_) return;
     o.destroyed_ = true;
     o.activeInHierarchy_ = false;
+    for (auto& c : o.components_) c->objectActive_ = false;
     for (auto& c : o.components_) scheduler_->stopAll(*c);
     for (auto* child : o.children_) destroyNow(*child);
     toFree_.push_back(&o);

@@ -226,11 +226,14 @@ TEST_F(FrameOrder, InactiveObjectsStartWhenShown) {
 }
 
 // Hiding, showing, re-parenting and destroying, each followed by what every object of the tree
-// reports. The flag is kept by the operations, so a fault shows as a stale answer.
+// reports and by a frame in which exactly the shown objects' components update. The flag is kept
+// by the operations, so a fault shows as a stale answer.
 TEST_F(FrameOrder, ActiveInHierarchyFollowsEveryChangeOfTheTree) {
     auto& a = world->createObject("A");
     auto& b = world->createObject("B", &a);
     auto& c = world->createObject("C", &b);
+    for (auto [o, label] : {std::pair<engine::GameObject*, const char*>{&a, "A"}, {&b, "B"}, {&c, "C"}})
+        o->addComponent<Ticker>().label = label;
     auto& other = world->createObject("Other");
     struct Case {
         const char* step;
@@ -254,6 +257,11 @@ TEST_F(FrameOrder, ActiveInHierarchyFollowsEveryChangeOfTheTree) {
         EXPECT_EQ(a.activeInHierarchy(), k.a) << k.step;
         EXPECT_EQ(b.activeInHierarchy(), k.b) << k.step;
         EXPECT_EQ(c.activeInHierarchy(), k.c) << k.step;
+        world->step();
+        const std::string frame = std::to_string(world->time().frameCount);
+        EXPECT_EQ(traced("A.update@" + frame), k.a) << k.step;
+        EXPECT_EQ(traced("B.update@" + frame), k.b) << k.step;
+        EXPECT_EQ(traced("C.update@" + frame), k.c) << k.step;
     }
     world->destroy(b);
     EXPECT_FALSE(b.activeInHierarchy());
