@@ -9,8 +9,15 @@ using engine::Vec3;
 
 namespace {
 
-constexpr int kSegments = 24;  // around the y axis
-constexpr int kRings = 12;     // pole to pole for a sphere, per cap for a capsule
+// Segments around the y axis: a round shape narrower than a metre (a head, a hand, a pillar)
+// gets fewer, as its outline then misses a true circle by under a pixel wherever the game shows
+// it; wider ones (rocks, hills) keep more.
+constexpr int kSegmentsSmall = 16, kSegmentsLarge = 24;
+constexpr float kLargeAcross = 1.0f;  // metres across the y axis from which a shape is large
+
+int segmentsAround(Vec3 half) {
+    return 2 * std::max(half.x, half.z) >= kLargeAcross ? kSegmentsLarge : kSegmentsSmall;
+}
 
 void addVertex(MeshData& m, Vec3 p, Vec3 n) {
     n = glm::normalize(n);
@@ -77,20 +84,20 @@ struct ProfilePoint {
     float radius, y, nr, ny;
 };
 
-void revolve(MeshData& m, const std::vector<ProfilePoint>& profile, float scaleX, float scaleZ) {
+void revolve(MeshData& m, const std::vector<ProfilePoint>& profile, float scaleX, float scaleZ, int segments) {
     auto base = static_cast<uint32_t>(m.vertices.size());
     for (const auto& p : profile) {
-        for (int s = 0; s <= kSegments; ++s) {
-            float a = 2.0f * engine::kPi * static_cast<float>(s) / kSegments;
+        for (int s = 0; s <= segments; ++s) {
+            float a = 2.0f * engine::kPi * static_cast<float>(s) / static_cast<float>(segments);
             float cx = std::cos(a), sz = std::sin(a);
             // Normals of a stretched surface scale by the inverse of the stretch.
             Vec3 n(p.nr * cx / std::max(scaleX, 1e-6f), p.ny, p.nr * sz / std::max(scaleZ, 1e-6f));
             addVertex(m, Vec3(p.radius * cx * scaleX, p.y, p.radius * sz * scaleZ), glm::length(n) > 0 ? n : Vec3(0, p.ny, 0));
         }
     }
-    const uint32_t row = kSegments + 1;
+    const auto row = static_cast<uint32_t>(segments + 1);
     for (size_t r = 0; r + 1 < profile.size(); ++r) {
-        for (uint32_t s = 0; s < kSegments; ++s) {
+        for (uint32_t s = 0; s + 1 < row; ++s) {
             uint32_t a = base + static_cast<uint32_t>(r) * row + s, b = a + 1, c = a + row, d = c + 1;
             // Going round with increasing angle from +x toward +z, the outside is to the right.
             addTriangle(m, a, c, b);
@@ -99,14 +106,14 @@ void revolve(MeshData& m, const std::vector<ProfilePoint>& profile, float scaleX
     }
 }
 
-void disc(MeshData& m, float y, float ny, float rx, float rz) {
+void disc(MeshData& m, float y, float ny, float rx, float rz, int segments) {
     auto centre = static_cast<uint32_t>(m.vertices.size());
     addVertex(m, Vec3(0, y, 0), Vec3(0, ny, 0));
-    for (int s = 0; s <= kSegments; ++s) {
-        float a = 2.0f * engine::kPi * static_cast<float>(s) / kSegments;
+    for (int s = 0; s <= segments; ++s) {
+        float a = 2.0f * engine::kPi * static_cast<float>(s) / static_cast<float>(segments);
         addVertex(m, Vec3(rx * std::cos(a), y, rz * std::sin(a)), Vec3(0, ny, 0));
     }
-    for (uint32_t s = 0; s < kSegments; ++s) {
+    for (uint32_t s = 0; s < static_cast<uint32_t>(segments); ++s) {
         if (ny > 0) addTriangle(m, centre, centre + s + 2, centre + s + 1);
         else addTriangle(m, centre, centre + s + 1, centre + s + 2);
     }
@@ -114,21 +121,23 @@ void disc(MeshData& m, float y, float ny, float rx, float rz) {
 
 MeshData sphere(Vec3 half) {
     MeshData m;
+    const int segments = segmentsAround(half), rings = segments / 2;  // pole to pole, as fine as around
     std::vector<ProfilePoint> profile;
-    for (int r = 0; r <= kRings; ++r) {
-        float t = -0.5f * engine::kPi + engine::kPi * static_cast<float>(r) / kRings;
+    for (int r = 0; r <= rings; ++r) {
+        float t = -0.5f * engine::kPi + engine::kPi * static_cast<float>(r) / static_cast<float>(rings);
         profile.push_back({std::cos(t), std::sin(t) * half.y, std::cos(t), std::sin(t) / std::max(half.y, 1e-6f)});
     }
-    revolve(m, profile, half.x, half.z);
+    revolve(m, profile, half.x, half.z, segments);
     return m;
 }
 
 MeshData cylinder(Vec3 half, float radius) {
     MeshData m;
+    const int segments = segmentsAround(half);
     if (radius <= 0) {
-        revolve(m, {{1, -half.y, 1, 0}, {1, half.y, 1, 0}}, half.x, half.z);
-        disc(m, half.y, 1, half.x, half.z);
-        disc(m, -half.y, -1, half.x, half.z);
+        revolve(m, {{1, -half.y, 1, 0}, {1, half.y, 1, 0}}, half.x, half.z, segments);
+        disc(m, half.y, 1, half.x, half.z, segments);
+        disc(m, -half.y, -1, half.x, half.z, segments);
         return m;
     }
     // Flat caps that round over into the side: a quarter circle of `radius` at each rim, in
@@ -144,7 +153,7 @@ MeshData cylinder(Vec3 half, float radius) {
         profile.push_back({1 - br + br * std::cos(a), half.y - radius + radius * std::sin(a), std::cos(a), std::sin(a)});
     }
     profile.push_back({0, half.y, 0, 1});
-    revolve(m, profile, half.x, half.z);
+    revolve(m, profile, half.x, half.z, segments);
     return m;
 }
 
@@ -155,16 +164,18 @@ MeshData capsule(Vec3 half) {
     float sx = radius > 0 ? half.x / radius : 1, sz = radius > 0 ? half.z / radius : 1;
     float straight = std::max(half.y - radius, 0.0f);
     float capHeight = std::min(radius, half.y);
+    // Each cap a quarter turn, in steps as fine as the segments around.
+    const int segments = segmentsAround(half), rings = segments / 4;
     std::vector<ProfilePoint> profile;
-    for (int r = 0; r <= kRings; ++r) {  // bottom cap, from the pole up to the equator
-        float t = -0.5f * engine::kPi + 0.5f * engine::kPi * static_cast<float>(r) / kRings;
+    for (int r = 0; r <= rings; ++r) {  // bottom cap, from the pole up to the equator
+        float t = -0.5f * engine::kPi + 0.5f * engine::kPi * static_cast<float>(r) / static_cast<float>(rings);
         profile.push_back({radius * std::cos(t), -straight + capHeight * std::sin(t), std::cos(t), std::sin(t)});
     }
-    for (int r = 0; r <= kRings; ++r) {  // top cap, from the equator up to the pole
-        float t = 0.5f * engine::kPi * static_cast<float>(r) / kRings;
+    for (int r = 0; r <= rings; ++r) {  // top cap, from the equator up to the pole
+        float t = 0.5f * engine::kPi * static_cast<float>(r) / static_cast<float>(rings);
         profile.push_back({radius * std::cos(t), straight + capHeight * std::sin(t), std::cos(t), std::sin(t)});
     }
-    revolve(m, profile, sx, sz);
+    revolve(m, profile, sx, sz, segments);
     return m;
 }
 
