@@ -17,6 +17,7 @@
 // SD_BENCH_ALLOC_TRACE=1 prints where steady battle frames allocate (binary+offset, for addr2line).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,6 +57,13 @@ std::string assetsDir() {
 
 // The game binary built beside the benchmarks (build/bench/.. /sword-duel).
 std::string gameBinary() { return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "sword-duel").string(); }
+
+// This thread's CPU time: what a frame cost itself, whatever else the machine runs meanwhile.
+double threadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
 
 // A battle scene with the bot fighting in it.
 struct Battle {
@@ -295,7 +303,7 @@ void BM_FirstBattleFrame(benchmark::State& state) {
     // their fades to black each, while the menus read the battle ahead (their "prepare" list).
     const int mode = static_cast<int>(state.range(0));
     constexpr int kFadeFrames = 24;  // a menu's fade to black after a tap (speedFade 2.5) at 60 fps
-    double menuFrameMaxNs = 0;
+    double menuFrameMaxNs = 0, menuFrameMaxCpuNs = 0;
     long preparingFrames = 0, runs = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -306,9 +314,11 @@ void BM_FirstBattleFrame(benchmark::State& state) {
         auto menuFrames = [&](int frames) {
             for (int i = 0; i < frames; ++i) {
                 const bool preparing = world->preparing();
+                const double cpu0 = threadCpuNs();
                 auto t0 = Clock::now();
                 world->step();
                 menuFrameMaxNs = std::max(menuFrameMaxNs, std::chrono::duration<double, std::nano>(Clock::now() - t0).count());
+                menuFrameMaxCpuNs = std::max(menuFrameMaxCpuNs, threadCpuNs() - cpu0);
                 preparingFrames += preparing;
             }
         };
@@ -339,6 +349,7 @@ void BM_FirstBattleFrame(benchmark::State& state) {
     }
     if (mode == 2) {
         state.counters["menu_frame_max_ms"] = menuFrameMaxNs / 1e6;
+        state.counters["menu_frame_max_cpu_ms"] = menuFrameMaxCpuNs / 1e6;  // the thread's own time: load-proof
         state.counters["preparing_frames"] = static_cast<double>(preparingFrames) / static_cast<double>(std::max(runs, 1L));
     }
 }

@@ -41,6 +41,8 @@ void ParryCue::start() {
     if (arrowGlyphs.size() != 8)
         engine::logError("ParryCue on \"" + gameObject().path() + "\" needs 8 arrowGlyphs, one per direction");
     if (engine::GameObject* a = arrow.get()) a->setActive(false);
+    // The store reads a key from its file the first time only: that time is now, not mid-battle.
+    world().store().getInt(settingKey, 1);
 }
 
 void ParryCue::findEnemy() {

@@ -23,6 +23,7 @@ AdSystem::~AdSystem() {
 }
 
 AdNetwork& AdSystem::network() {
+    ++traffic_;
     if (!network_) {
         if (!factorySlot()) throw std::logic_error("no ad network registered (link an ad backend)");
         network_ = factorySlot()(*this);
@@ -45,6 +46,7 @@ void AdSystem::phase(Phase p) {
         if (queue_.empty()) return;
         running_.swap(queue_);
     }
+    traffic_ += running_.size();
     // Callbacks queued while these run wait for the next frame.
     for (auto& fn : running_) fn();
     running_.clear();

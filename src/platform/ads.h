@@ -133,8 +133,12 @@ public:
     void post(std::function<void()> fn);
     /// Events phase: the network's tick, then every callback queued before it began.
     void phase(Phase p) override;
+    /// Ad traffic so far: uses of the network (requests, new views) and its callbacks run
+    /// (benchmarks leave frames with ad traffic out of the steady ones).
+    uint64_t traffic() const { return traffic_; }
 
 private:
+    uint64_t traffic_ = 0;
     std::unique_ptr<AdNetwork> network_;
     std::mutex mutex_;
     std::vector<std::function<void()>> queue_;  // destroyed before the network

@@ -145,6 +145,10 @@ void AudioSystem::playInterfaceClip(const AudioClip& clip, float volume) {
     if (device_) device_->playBesideListener(clip.name, volume * soundVolume());
 }
 
+void AudioSystem::sceneLoaded() {
+    if (plays_.capacity() < playLimit_) plays_.reserve(playLimit_);
+}
+
 void AudioSystem::record(PlayRecord r) {
     if (plays_.capacity() < playLimit_) plays_.reserve(playLimit_);
     if (plays_.size() >= playLimit_) plays_.erase(plays_.begin(), plays_.begin() + static_cast<long>(playLimit_ / 2));

@@ -108,6 +108,8 @@ public:
     /// The latest plays, oldest first: at most the record limit, the older half dropped when full.
     const std::vector<PlayRecord>& plays() const { return plays_; }
     void clearPlays() { plays_.clear(); }
+    /// Makes the play records' room at each scene load, so that no play in a scene allocates it.
+    void sceneLoaded() override;
     /// Multiplies the pitch of every play at a point started from now on (1: unchanged). The
     /// battle lowers it during bullet time.
     void setPitchScale(float scale) { pitchScale_ = scale; }

@@ -79,6 +79,8 @@ public:
     const std::vector<GameObject*>& children() const { return children_; }
     /// Re-parents (nullptr: the scene root). keepWorld keeps the world placement.
     void setParent(GameObject* parent, bool keepWorld = true);
+    /// Makes room for `count` children in all, so that adding them allocates nothing.
+    void reserveChildren(size_t count) { children_.reserve(count); }
     int siblingIndex() const;
     void setSiblingIndex(int index);
     void setAsFirstSibling() { setSiblingIndex(0); }

@@ -47,6 +47,7 @@ void ScenePreparer::prepare(const std::string& scene) {
 }
 
 void ScenePreparer::sceneLoaded(const std::string& scene) {
+    restFrames_ = 1;
     // Its copies are now the scene's own and go with it; the next visit prepares them again.
     // Parsed files stay in the world's caches, so they are not queued again.
     // Work left for it is dropped (the scene reads what it needs itself), and may be queued again.
@@ -61,6 +62,10 @@ void ScenePreparer::sceneLoaded(const std::string& scene) {
 }
 
 void ScenePreparer::step() {
+    if (restFrames_ > 0) {  // a scene's first frame starts all of it: no reading ahead there
+        --restFrames_;
+        return;
+    }
     uintmax_t done = 0;
     while (!work_.empty() && done < kBytesPerFrame) {
         const Work w = std::move(work_.front());

@@ -27,7 +27,7 @@ public:
     void prepare(const std::string& scene);
     /// The scene has loaded: its copies built ahead are in use, and it may be prepared again later.
     void sceneLoaded(const std::string& scene);
-    /// One frame's share of the queued work.
+    /// One frame's share of the queued work (none in a scene's first frame).
     void step();
     bool busy() const { return !work_.empty(); }
 
@@ -47,6 +47,7 @@ private:
 
     World& world_;
     std::deque<Work> work_;
+    int restFrames_ = 0;  // frames to leave alone before the next share
     std::unordered_set<std::string> queued_;  // scenes, pools, and texts looked up as templates or controllers
 };
 

@@ -22,10 +22,12 @@ void Routine::promise_type::unhandled_exception() noexcept {
 
 namespace {
 // Free lists of coroutine frames by size class (64-byte steps up to 4 KiB; larger frames use the
-// heap directly). A freed frame keeps its memory for the next routine of its class; each thread
-// has its own lists, and frames stay with the thread that freed them.
+// heap directly), filled a block of frames at a time. A freed frame keeps its memory for the next
+// routine of its class; each thread has its own lists, and frames stay with the thread that freed
+// them.
 constexpr std::size_t kFrameStep = 64;
 constexpr std::size_t kFrameClasses = 64;
+constexpr std::size_t kFramesPerBlock = 16;  // frames of a class taken from the heap at once
 struct FreeFrame {
     FreeFrame* next;
 };
@@ -37,11 +39,19 @@ std::size_t frameClass(std::size_t size) { return std::max<std::size_t>(1, (size
 void* Routine::promise_type::operator new(std::size_t size) {
     const std::size_t c = frameClass(size);
     if (c >= kFrameClasses) return ::operator new(size);
-    if (FreeFrame* f = t_freeFrames[c]) {
-        t_freeFrames[c] = f->next;
-        return f;
+    if (!t_freeFrames[c]) {
+        // A block of frames at once: a scene that runs one more routine of this size than ever
+        // before then seldom allocates in the middle of its frames.
+        char* block = static_cast<char*>(::operator new(c * kFrameStep * kFramesPerBlock));
+        for (std::size_t i = 0; i < kFramesPerBlock; ++i) {
+            auto* f = reinterpret_cast<FreeFrame*>(block + i * c * kFrameStep);
+            f->next = t_freeFrames[c];
+            t_freeFrames[c] = f;
+        }
     }
-    return ::operator new(c * kFrameStep);
+    FreeFrame* f = t_freeFrames[c];
+    t_freeFrames[c] = f->next;
+    return f;
 }
 
 void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <system_error>
@@ -77,6 +78,39 @@ struct SettingsStore::Impl {
     int depth = 0;          // nesting of transaction()
     bool txFailed = false;  // a write inside the open transaction failed: roll it all back
     std::set<std::string, std::less<>> reported;  // keys whose wrong value was reported, until they are written
+
+    // What a key holds, once read or written, so that reading it again asks SQLite nothing (a
+    // read there allocates): this store is its file's only writer (the lock). Only well-formed
+    // values are kept (a wrong one is read, and reported, from the file); a rolled-back
+    // transaction forgets them all.
+    struct Known {
+        enum class Kind { Absent, Int, Text } kind = Kind::Absent;
+        int intValue = 0;
+        std::string text;
+    };
+    std::map<std::string, Known, std::less<>> known;
+
+    Known& knownSlot(std::string_view key) {
+        auto it = known.find(key);
+        if (it == known.end()) it = known.emplace(std::string(key), Known{}).first;
+        return it->second;
+    }
+    const Known* knownValue(std::string_view key) const {
+        auto it = known.find(key);
+        return it == known.end() ? nullptr : &it->second;
+    }
+    // A transaction taken back: what it wrote is no longer known.
+    void rollBack() {
+        run(rollback.s, "rolling back");
+        known.clear();
+    }
+    void rollBackTo() {
+        run(rollbackTo.s, "rolling back");
+        known.clear();
+    }
+    void forget(std::string_view key) {
+        if (auto it = known.find(key); it != known.end()) known.erase(it);
+    }
 
     // A stored value of the wrong kind or range: the reader gets its default, the value stays as
     // it is until the game writes the key, and the first read of it says so in one line.
@@ -238,12 +272,14 @@ struct SettingsStore::Impl {
         return false;
     }
 
-    void write(sqlite3_stmt* s, std::string_view key) {
+    bool write(sqlite3_stmt* s, std::string_view key) {
         // The message is built only when the write failed: a write allocates nothing of ours.
         ResetOnExit reset{s};
-        if (sqlite3_step(s) == SQLITE_DONE) return;
+        if (sqlite3_step(s) == SQLITE_DONE) return true;
         logError("settings store: writing \"" + std::string(key) + "\" failed: " + message());
         if (depth > 0) txFailed = true;
+        forget(key);
+        return false;
     }
 
     void forgetReported(std::string_view key) {
@@ -326,6 +362,10 @@ std::unique_ptr<SettingsStore> SettingsStore::open(const std::string& path, Star
 SettingsStore::~SettingsStore() = default;
 
 int SettingsStore::getInt(std::string_view key, int defaultValue) const {
+    if (const Impl::Known* k = impl_->knownValue(key)) {
+        if (k->kind == Impl::Known::Kind::Int) return k->intValue;
+        if (k->kind == Impl::Known::Kind::Absent) return defaultValue;
+    }
     sqlite3_stmt* s = impl_->get.s;
     ResetOnExit reset{s};
     sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
@@ -335,7 +375,12 @@ int SettingsStore::getInt(std::string_view key, int defaultValue) const {
         if (kind && std::string_view(kind) == "int") {
             if (sqlite3_column_type(s, 1) == SQLITE_INTEGER) {
                 const sqlite3_int64 v = sqlite3_column_int64(s, 1);
-                if (v >= INT32_MIN && v <= INT32_MAX) return static_cast<int>(v);
+                if (v >= INT32_MIN && v <= INT32_MAX) {
+                    Impl::Known& k = impl_->knownSlot(key);
+                    k.kind = Impl::Known::Kind::Int;
+                    k.intValue = static_cast<int>(v);
+                    return k.intValue;
+                }
                 impl_->wrongValue(key, "the integer " + std::to_string(v) + ", beyond 32 bits", std::to_string(defaultValue));
             } else {
                 impl_->wrongValue(key, "an integer without a value", std::to_string(defaultValue));
@@ -345,7 +390,8 @@ int SettingsStore::getInt(std::string_view key, int defaultValue) const {
         }
         return defaultValue;
     }
-    if (rc != SQLITE_DONE) logError("settings store: reading \"" + std::string(key) + "\" failed: " + impl_->message());
+    if (rc == SQLITE_DONE) impl_->knownSlot(key).kind = Impl::Known::Kind::Absent;
+    else logError("settings store: reading \"" + std::string(key) + "\" failed: " + impl_->message());
     return defaultValue;
 }
 
@@ -355,10 +401,23 @@ void SettingsStore::setInt(std::string_view key, int value) {
     sqlite3_stmt* s = impl_->setInt.s;
     sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
     sqlite3_bind_int(s, 2, value);
-    impl_->write(s, key);
+    if (!impl_->write(s, key)) return;
+    Impl::Known& k = impl_->knownSlot(key);
+    k.kind = Impl::Known::Kind::Int;
+    k.intValue = value;
 }
 
 std::string SettingsStore::getText(std::string_view key, std::string_view defaultValue) const {
+    std::string out;
+    readText(key, defaultValue, out);
+    return out;
+}
+
+void SettingsStore::readText(std::string_view key, std::string_view defaultValue, std::string& out) const {
+    if (const Impl::Known* k = impl_->knownValue(key)) {
+        if (k->kind == Impl::Known::Kind::Text) return void(out.assign(k->text));
+        if (k->kind == Impl::Known::Kind::Absent) return void(out.assign(defaultValue));
+    }
     sqlite3_stmt* s = impl_->get.s;
     ResetOnExit reset{s};
     sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
@@ -367,14 +426,18 @@ std::string SettingsStore::getText(std::string_view key, std::string_view defaul
         auto* kind = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
         if (kind && std::string_view(kind) == "text") {
             auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 2));
-            return std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(s, 2)));
+            Impl::Known& k = impl_->knownSlot(key);
+            k.kind = Impl::Known::Kind::Text;
+            k.text.assign(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(s, 2)));
+            return void(out.assign(k.text));
         }
         impl_->wrongValue(key, "an integer (" + std::to_string(sqlite3_column_int64(s, 1)) + ") where a text belongs",
                           "\"" + std::string(defaultValue) + "\"");
-        return std::string(defaultValue);
+        return void(out.assign(defaultValue));
     }
-    if (rc != SQLITE_DONE) logError("settings store: reading \"" + std::string(key) + "\" failed: " + impl_->message());
-    return std::string(defaultValue);
+    if (rc == SQLITE_DONE) impl_->knownSlot(key).kind = Impl::Known::Kind::Absent;
+    else logError("settings store: reading \"" + std::string(key) + "\" failed: " + impl_->message());
+    out.assign(defaultValue);
 }
 
 void SettingsStore::setText(std::string_view key, std::string_view value) {
@@ -383,10 +446,14 @@ void SettingsStore::setText(std::string_view key, std::string_view value) {
     sqlite3_stmt* s = impl_->setText.s;
     sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
     sqlite3_bind_text(s, 2, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
-    impl_->write(s, key);
+    if (!impl_->write(s, key)) return;
+    Impl::Known& k = impl_->knownSlot(key);
+    k.kind = Impl::Known::Kind::Text;
+    k.text.assign(value);
 }
 
 bool SettingsStore::hasKey(std::string_view key) const {
+    if (const Impl::Known* k = impl_->knownValue(key)) return k->kind != Impl::Known::Kind::Absent;
     sqlite3_stmt* s = impl_->get.s;
     ResetOnExit reset{s};
     sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
@@ -431,9 +498,9 @@ void SettingsStore::transaction(const std::function<void()>& writes) {
     } catch (...) {
         --d.depth;
         if (outer) {
-            d.run(d.rollback.s, "rolling back");
+            d.rollBack();
         } else {
-            d.run(d.rollbackTo.s, "rolling back");
+            d.rollBackTo();
             d.run(d.release.s, "releasing a savepoint");
         }
         throw;
@@ -445,9 +512,10 @@ void SettingsStore::transaction(const std::function<void()>& writes) {
     }
     if (d.txFailed) {
         logError("settings store: a write of the transaction failed; none of its writes were kept");
-        d.run(d.rollback.s, "rolling back");
+        d.rollBack();
     } else if (!d.run(d.commit.s, "committing")) {
-        if (!sqlite3_get_autocommit(d.db)) d.run(d.rollback.s, "rolling back");
+        if (!sqlite3_get_autocommit(d.db)) d.rollBack();
+        else d.known.clear();  // SQLite took the transaction back itself
     }
     d.txFailed = false;
 }

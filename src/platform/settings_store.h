@@ -54,6 +54,8 @@ public:
     int getInt(std::string_view key, int defaultValue = 0) const;
     void setInt(std::string_view key, int value);
     std::string getText(std::string_view key, std::string_view defaultValue = {}) const;
+    /// getText into `out`, whose storage is reused (a value that fits allocates nothing).
+    void readText(std::string_view key, std::string_view defaultValue, std::string& out) const;
     void setText(std::string_view key, std::string_view value);
     bool hasKey(std::string_view key) const;
     /// Every key and value, sorted by key.

@@ -26,6 +26,9 @@ float Canvas::scaleFactor(Vec2 screen) const {
 void Canvas::awake() {
     UiSystem& ui = world().system<UiSystem>();
     ui.registered_.push_back(this);
+    ui.canvases_.reserve(ui.registered_.size());  // room made as canvases come, not at a first tap
+    // Copies attach themselves to a canvas (damage numbers, banners): room for them made now.
+    gameObject().reserveChildren(gameObject().children().size() + kRoomForAttached);
     ui.driveCanvasRects();  // layout code that runs before the next frame sees the screen already
 }
 

@@ -40,6 +40,7 @@ public:
     float scaleFactor(Vec2 screen) const;
     void awake() override;
     void onDestroy() override;
+    static constexpr size_t kRoomForAttached = 16;  // children made room for beyond its own
     static void describe(TypeBuilder<Canvas>& t);
 };
 

@@ -12,6 +12,14 @@ void AnimationEffects::describe(engine::TypeBuilder<AnimationEffects>& t) {
     t.field("effects", &AnimationEffects::effects).op("PlayEffect", &AnimationEffects::PlayEffect);
 }
 
+void AnimationEffects::start() {
+    // The effects are parented to their parts: room for a few on each, made before the battle.
+    constexpr size_t kEffectsAtOnce = 4;
+    for (const Entry& e : effects)
+        if (engine::GameObject* part = e.part.empty() ? &gameObject() : gameObject().findChild(e.part))
+            part->reserveChildren(part->children().size() + kEffectsAtOnce);
+}
+
 void AnimationEffects::PlayEffect(std::string name) {
     for (const Entry& e : effects) {
         if (e.effectName != name) continue;

@@ -22,5 +22,6 @@ public:
 
     /// Spawns the effect of that name on its part; a name without an entry only logs a line.
     void PlayEffect(std::string name);
+    void start() override;
     static void describe(engine::TypeBuilder<AnimationEffects>& t);
 };

@@ -69,7 +69,9 @@ void SavePlayer::SaveItemInventory(engine::World& world, const std::string& item
 }
 
 bool SavePlayer::CheckExistItem(engine::World& world, const std::string& itemID) {
-    const std::string inventory = LoadItemInventory(world);
+    // Read into storage kept for it: the shop asks this on every try-on.
+    static std::string inventory;
+    store(world).readText(KeyInventory, "", inventory);
     std::string_view rest = inventory;
     // Every piece between commas counts, empty ones too: "" is one empty piece.
     while (true) {

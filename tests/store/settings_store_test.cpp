@@ -381,6 +381,7 @@ TEST_F(Store, TransactionsLandWholeOrNotAtAll) {
             });
         } catch (const std::runtime_error&) {
         }
+        EXPECT_EQ(store->getInt("MyMoney"), 40) << "the writer's own reads forget the taken-back write";
         EXPECT_EQ(observer->getInt("Reward", -1), -1);
     });
     EXPECT_EQ(observer->getInt("MyMoney"), 40);
