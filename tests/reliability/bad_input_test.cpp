@@ -515,6 +515,25 @@ TEST(BadInput, OneEscapeClosesOnlyWhatIsOnTop) {
     }
 }
 
+// Escape held on a screen whose Back leads to the main menu goes back and no further: the main menu
+// quits while Escape is held, but not on the press that Back took; a new press quits.
+TEST(BadInput, EscapeHeldThroughBackDoesNotAlsoQuitTheMainMenu) {
+    for (const char* scene : {"GameScene", "Shop"}) {
+        SCOPED_TRACE(scene);
+        Game g;
+        g.open(scene);
+        g.input().keyDown("escape");
+        ASSERT_TRUE(g.until([&] { return g.w().activeSceneName() == "Mainmenu"; }, 3));
+        g.frames(60);
+        EXPECT_FALSE(g.w().application().quitRequested());
+        g.input().keyUp("escape");
+        g.frames(1);
+        g.input().keyDown("escape");
+        g.frames(1);
+        EXPECT_TRUE(g.w().application().quitRequested());
+    }
+}
+
 // Escape on the main menu while its fade runs: the game asks to quit in that frame, as holding it
 // does at any time, and nothing breaks while the fade ends and the next scene opens.
 TEST(BadInput, EscapeDuringTheMainMenuFadeQuits) {
