@@ -19,3 +19,12 @@ sd_build() {
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$(sd_jobs)" "${target[@]}"
 }
+
+# The browser build (web preset, build/web): set-up, configure and build [TARGET].
+sd_web_build() {
+  local target=(${1:+--target "$1"})
+  bash "$sd_root/scripts/web-setup.sh"
+  cd "$sd_root"
+  cmake --preset web >/dev/null
+  cmake --build --preset web -j "$(sd_jobs)" "${target[@]}"
+}

@@ -3,10 +3,13 @@
 # CTest test, ending with CTest's summary. The same code is also built with clang and warnings as
 # errors (the clang preset, build/clang: the browser build's compiler sees what g++ does not) and
 # its tests run first, so a fault that only one compiler's build shows fails the command too.
+# The browser build (web preset, build/web: npm packages, emscripten) is built last; the g++
+# ctest runs its node and browser tests as its own.
 # The exit code is CTest's. Extra arguments go to both ctest runs (e.g. scripts/test.sh -R scenario).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 sd_build clang
 ctest --preset clang -j "$(sd_jobs)" --progress "$@"
 sd_build ci
+sd_web_build
 exec ctest --preset ci -j "$(sd_jobs)" "$@"

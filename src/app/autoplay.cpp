@@ -211,9 +211,14 @@ public:
         count_ = 3;
         next_ = 0;
     }
-    /// Feeds the next event; true when it was the last of the gesture.
-    bool feed(engine::Input& input) {
+    /// Feeds the next event to `finger` when it is set, else to `input`; true when it was the
+    /// last of the gesture.
+    bool feed(engine::Input& input, const std::function<void(FingerStep, engine::Vec2)>& finger) {
         const Step& s = steps_[next_++];
+        if (finger) {
+            finger(s.kind, s.at);
+            return !busy();
+        }
         switch (s.kind) {
             case Kind::Down: input.pointerDown(s.at); break;
             case Kind::Move: input.pointerMove(s.at); break;
@@ -223,7 +228,7 @@ public:
     }
 
 private:
-    enum class Kind { Down, Move, Up };
+    using Kind = FingerStep;
     struct Step {
         Kind kind = Kind::Down;
         engine::Vec2 at{0, 0};
@@ -473,7 +478,7 @@ struct Autoplay::Impl {
         observe();
         if (stuck || passed) return;
         if (hand.busy()) {
-            if (hand.feed(world.input())) lastActionAt = now();
+            if (hand.feed(world.input(), settings.finger)) lastActionAt = now();
             return;
         }
         const Snapshot* v = view();
@@ -517,7 +522,7 @@ struct Autoplay::Impl {
         engine::Vec2 centre{r.x + r.width / 2, r.y + r.height / 2};
         if (ui().buttonAt(centre) != b) return false;
         hand.tap(centre);
-        hand.feed(world.input());
+        hand.feed(world.input(), settings.finger);
         return true;
     }
 
@@ -558,7 +563,7 @@ struct Autoplay::Impl {
             engine::Vec2 from = engine::Vec2{screen.x * 0.5f, screen.y * height} - drag * 0.5f;
             if (ui().buttonAt(from) || ui().buttonAt(from + drag)) continue;
             hand.swipe(from, drag);
-            hand.feed(world.input());
+            hand.feed(world.input(), settings.finger);
             return;
         }
     }

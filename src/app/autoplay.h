@@ -6,6 +6,7 @@
 // Around the battles it walks title -> main menu -> stage selection -> the next open stage ->
 // battle -> shop -> ... until the last stage is passed. Output lines: docs/autoplay.md.
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <memory>
@@ -19,10 +20,16 @@
 
 namespace app {
 
+/// One step of the bot's finger: down at, moved to, or up at a point in screen pixels (y up).
+enum class FingerStep { Down, Move, Up };
+
 struct AutoplaySettings {
     double reaction = 0.15;  // seconds from what happens on screen to the bot's answer
     double accuracy = 0.95;  // chance of reading an attack's direction right, 0..1
     uint64_t seed = 1;       // seeds the bot's own generator; the game's generator is left alone
+    /// Where the finger's steps go; empty: straight into the world's input, one per frame. The
+    /// browser page hands them to its test driver, which plays them as real touch events.
+    std::function<void(FingerStep, engine::Vec2)> finger;
 };
 
 /// A drag in screen pixels (x right, y up) that the swipe classifier reads as `swipe`; zero for Null.

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/install_paths.h"
+#include "platform/number_text.h"
 
 namespace app {
 
@@ -25,9 +26,7 @@ bool parseInt(const std::string& s, int& out) {
 }
 
 bool parseSeconds(const std::string& s, double& out) {
-    if (s.empty() || s.find_first_not_of("0123456789.eE+-") != std::string::npos) return false;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
+    return engine::parseDecimal(s, out) && std::isfinite(out);
 }
 
 // "1280x720": each side a whole number from 1 to kMaxWindowSide, and no more pixels than an

@@ -12,6 +12,7 @@
 #include "app/options.h"
 #include "platform/describe.h"
 #include "platform/log.h"
+#include "platform/number_text.h"
 #include "platform/registry.h"
 #include "platform/text_escape.h"
 #include "platform/ui.h"
@@ -112,15 +113,9 @@ bool parseInt64(const std::string& s, int64_t& out) {
 }
 
 bool parseNumber(const std::string& s, double& out) {
+    // Plain decimal forms only (no "inf", "nan" or hexadecimal); a leading '+' is allowed.
     if (s.empty()) return false;
-    // Only plain decimal forms: from_chars would also accept "inf" and "nan".
-    for (char c : s)
-        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'))
-            return false;
-    const char* begin = s.data() + (s[0] == '+' ? 1 : 0);
-    const char* end = s.data() + s.size();
-    auto [p, ec] = std::from_chars(begin, end, out);
-    return ec == std::errc() && p == end && std::isfinite(out);
+    return engine::parseDecimal(std::string_view(s).substr(s[0] == '+' ? 1 : 0), out) && std::isfinite(out);
 }
 
 // Reads the words of one command, with messages that name what was expected.

@@ -1,7 +1,6 @@
 #include "combat/enemy_controller.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "combat/battle_calls.h"
 #include "combat/controller.h"
@@ -9,6 +8,7 @@
 #include "platform/describe.h"
 #include "platform/log.h"
 #include "platform/ui.h"
+#include "platform/number_text.h"
 #include "platform/particles.h"
 #include "presentation/effect_manager.h"
 #include "presentation/stun_countdown.h"
@@ -80,7 +80,7 @@ engine::Routine EnemyController::FindPlayer() {
 engine::Routine EnemyController::RandomDirectionAttack() {
     const float delay = world().random().range(minDeleyAttack, maxDeleyAttack);
     char digits[48];
-    auto end = std::to_chars(digits, digits + sizeof digits, delay, std::chars_format::fixed).ptr;
+    char* end = engine::formatFixed(digits, digits + sizeof digits, delay);
     engine::log({"Deley Attack : ", std::string_view(digits, static_cast<size_t>(end - digits))});
     co_await engine::seconds(delay);
 

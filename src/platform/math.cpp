@@ -58,8 +58,83 @@ float lerp(float a, float b, float t) {
     return a + (b - a) * t;
 }
 
-float atanf32(float x) { return std::atan(x); }
-float sinf32(float x) { return std::sin(x); }
+// The game's arc tangent and sine are computed here from + - * / alone, in double precision and
+// rounded once to float, so every build gives the same bits: the C libraries differ in the last
+// bit (musl's atanf(inf) is one float below pi/2, glibc's is pi/2 rounded), and a duel must play
+// the same on every device. Accurate to well under a float's last bit.
+namespace {
+
+constexpr double kPiD = 3.14159265358979323846;
+
+// atan(t) for |t| <= tan(pi/12), by its series: 15 terms leave an error below 1e-17.
+double atanSmall(double t) {
+    const double t2 = t * t;
+    double sum = 0;
+    for (int k = 29; k >= 1; k -= 2) sum = 1.0 / k - t2 * sum;
+    return t * sum;
+}
+
+double atanDouble(double x) {
+    if (x != x) return x;  // NaN
+    const bool negative = x < 0;
+    double a = negative ? -x : x;
+    double base = 0;
+    bool inverted = false;
+    if (a > 1) {  // atan(a) = pi/2 - atan(1/a); 1/inf is 0
+        a = 1 / a;
+        inverted = true;
+    }
+    constexpr double kTanPi12 = 0.26794919243112270;  // 2 - sqrt(3)
+    constexpr double kSqrt3 = 1.73205080756887729;
+    if (a > kTanPi12) {  // atan(a) = pi/6 + atan((a sqrt3 - 1) / (a + sqrt3))
+        a = (a * kSqrt3 - 1) / (a + kSqrt3);
+        base = kPiD / 6;
+    }
+    double r = base + atanSmall(a);
+    if (inverted) r = kPiD / 2 - r;
+    return negative ? -r : r;
+}
+
+// sin and cos of |r| <= pi/4 by their series (errors below 1e-17).
+double sinSmall(double r) {
+    const double r2 = r * r;
+    double term = r, sum = r;
+    for (int k = 1; k <= 10; ++k) {
+        term *= -r2 / ((2.0 * k) * (2.0 * k + 1));
+        sum += term;
+    }
+    return sum;
+}
+double cosSmall(double r) {
+    const double r2 = r * r;
+    double term = 1, sum = 1;
+    for (int k = 1; k <= 10; ++k) {
+        term *= -r2 / ((2.0 * k - 1) * (2.0 * k));
+        sum += term;
+    }
+    return sum;
+}
+
+double sinDouble(double x) {
+    if (x != x || x - x != 0) return x - x;  // NaN for NaN and the infinities
+    // x = n pi/2 + r, with pi/2 in two parts so that r keeps its precision for the arguments a
+    // game's clocks reach (|x| up to about 1e6).
+    constexpr double kPiHalfHi = 1.5707963267341256;    // pi/2 with its low bits cleared
+    constexpr double kPiHalfLo = 6.077100506506192e-11;  // pi/2 - kPiHalfHi
+    const double n = std::nearbyint(x / (kPiD / 2));
+    const double r = (x - n * kPiHalfHi) - n * kPiHalfLo;
+    switch (static_cast<long long>(std::fmod(n, 4.0) + 4) % 4) {
+        case 0: return sinSmall(r);
+        case 1: return cosSmall(r);
+        case 2: return -sinSmall(r);
+        default: return -cosSmall(r);
+    }
+}
+
+}  // namespace
+
+float atanf32(float x) { return static_cast<float>(atanDouble(static_cast<double>(x))); }
+float sinf32(float x) { return static_cast<float>(sinDouble(static_cast<double>(x))); }
 
 namespace {
 uint64_t splitmix(uint64_t& x) {

@@ -10,7 +10,7 @@
 // Later steps run in the frame's routine phase, after every per-frame callback.
 // Warning: write routines as member or free functions taking parameters by value; a capturing
 // coroutine lambda keeps its captures in the closure, which dies before the routine does.
-#include <coroutine>
+#include "platform/coroutine.h"
 #include <cstddef>
 #include <cstdint>
 #include <exception>

@@ -76,6 +76,7 @@ struct SettingsStore::Impl {
     sqlite3* db = nullptr;
     Stmt get, setInt, setText, all, begin, commit, rollback, savepoint, release, rollbackTo;
     int depth = 0;          // nesting of transaction()
+    std::function<void()> afterCommit;
     bool txFailed = false;  // a write inside the open transaction failed: roll it all back
     std::set<std::string, std::less<>> reported;  // keys whose wrong value was reported, until they are written
 
@@ -275,7 +276,10 @@ struct SettingsStore::Impl {
     bool write(sqlite3_stmt* s, std::string_view key) {
         // The message is built only when the write failed: a write allocates nothing of ours.
         ResetOnExit reset{s};
-        if (sqlite3_step(s) == SQLITE_DONE) return true;
+        if (sqlite3_step(s) == SQLITE_DONE) {
+            if (depth == 0 && afterCommit) afterCommit();  // a write outside a transaction commits itself
+            return true;
+        }
         logError("settings store: writing \"" + std::string(key) + "\" failed: " + message());
         if (depth > 0) txFailed = true;
         forget(key);
@@ -516,8 +520,12 @@ void SettingsStore::transaction(const std::function<void()>& writes) {
     } else if (!d.run(d.commit.s, "committing")) {
         if (!sqlite3_get_autocommit(d.db)) d.rollBack();
         else d.known.clear();  // SQLite took the transaction back itself
+    } else if (d.afterCommit) {
+        d.afterCommit();
     }
     d.txFailed = false;
 }
+
+void SettingsStore::setAfterCommit(std::function<void()> hook) { impl_->afterCommit = std::move(hook); }
 
 }  // namespace engine

@@ -62,6 +62,9 @@ public:
     std::vector<Entry> all() const;
     /// Runs `writes` as one durable transaction: either all of its writes land or none.
     void transaction(const std::function<void()>& writes);
+    /// Called after every write that has reached the file: each write outside a transaction and
+    /// each committed outer transaction (the browser build then copies the file to lasting storage).
+    void setAfterCommit(std::function<void()> hook);
     const std::string& path() const { return path_; }
     /// Calls of setInt and setText so far (benchmarks leave frames that save out of the steady ones).
     uint64_t writes() const { return writes_; }

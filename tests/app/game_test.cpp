@@ -17,6 +17,7 @@
 #include "platform/settings_store.h"
 #include "probe.h"
 #include "support/temp_dir.h"
+#include "support/cout_capture.h"
 
 namespace fs = std::filesystem;
 
@@ -326,9 +327,13 @@ TEST_F(Game, WithoutAWindowTheGameSaysSoAndRunsHeadless) {
 }
 
 TEST_F(Game, ContentCheck) {
-    testing::internal::CaptureStdout();
-    int code = runContentCheck(fixtureAssets());
-    std::string out = testing::internal::GetCapturedStdout();
+    int code;
+    std::string out;
+    {
+        testsupport::CoutCapture capture;
+        code = runContentCheck(fixtureAssets());
+        out = capture.text();
+    }
     EXPECT_EQ(code, 1);
     EXPECT_NE(out.find("Broken.json"), std::string::npos) << out;
     EXPECT_NE(out.find("NoSuchComponent"), std::string::npos) << out;
@@ -340,9 +345,11 @@ TEST_F(Game, ContentCheck) {
     TempDir good;
     fs::create_directories(good.file("scenes"));
     good.write("scenes/Empty.json", R"({"objects": [{"name": "Probe", "components": [{"type": "ScenarioProbe"}]}]})");
-    testing::internal::CaptureStdout();
-    code = runContentCheck(good.file(""));
-    out = testing::internal::GetCapturedStdout();
+    {
+        testsupport::CoutCapture capture;
+        code = runContentCheck(good.file(""));
+        out = capture.text();
+    }
     EXPECT_EQ(code, 0) << out;
     EXPECT_EQ(out, "content check: 1 scene, 0 templates, 0 problems\n");
 

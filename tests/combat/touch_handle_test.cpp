@@ -55,10 +55,10 @@ const Drag kDrags[] = {
     {5, 12.0710659f, D::Null, "upward at exactly 67.5"},
     {-5, 12.0710659f, D::Null, "upward at exactly -67.5"},
     {5, -12.0710659f, D::Null, "downward at exactly -67.5"},
-    {-1, 57.2898407f, D::Up, "upward leaning left at exactly -89"},
-    {1, 57.2898407f, D::Up, "upward leaning right at exactly 89"},
-    {1, -57.2898407f, D::Down, "downward leaning right at exactly -89"},
-    {-1, -57.2898407f, D::Down, "downward leaning left at exactly 89"},
+    {-1, 57.2898445f, D::Up, "upward leaning left at exactly -89"},
+    {1, 57.2898445f, D::Up, "upward leaning right at exactly 89"},
+    {1, -57.2898445f, D::Down, "downward leaning right at exactly -89"},
+    {-1, -57.2898445f, D::Down, "downward leaning left at exactly 89"},
     {11, 4.6f, D::Up_Right, "just above 22.5"},
     {11, 4.5f, D::Right, "just below 22.5"},
     {5, 12.2f, D::Up, "just above 67.5 upward"},
@@ -77,7 +77,7 @@ TEST(TouchHandle, ClassifiesEveryDragAsTheTableSays) {
 TEST(TouchHandle, BorderDragsReallySitOnTheBorders) {
     EXPECT_EQ(TouchHandle::GetAngle({0, 0, 0}, {11, 4.55634928f, 0}), 22.5f);
     EXPECT_EQ(TouchHandle::GetAngle({0, 0, 0}, {11, 26.556345f, 0}), 67.5f);
-    EXPECT_EQ(TouchHandle::GetAngle({0, 0, 0}, {-1, 57.2898407f, 0}), -89.0f);
+    EXPECT_EQ(TouchHandle::GetAngle({0, 0, 0}, {-1, 57.2898445f, 0}), -89.0f);
 }
 
 TEST(TouchHandle, JudgesOnlyTheLineBetweenThePointsAndIgnoresDepth) {

@@ -12,6 +12,7 @@
 #include "app/content_check.h"
 #include "menu_fixture.h"
 #include "platform/describe.h"
+#include "support/cout_capture.h"
 
 namespace fs = std::filesystem;
 using engine::Json;
@@ -65,9 +66,9 @@ struct CheckResult {
 };
 
 CheckResult check(const AssetsCopy& assets) {
-    testing::internal::CaptureStdout();
+    testsupport::CoutCapture capture;
     int code = runContentCheck(assets.path());
-    return {code, testing::internal::GetCapturedStdout()};
+    return {code, capture.text()};
 }
 
 TEST(ContentCheck, TheShippedAssetsPass) {

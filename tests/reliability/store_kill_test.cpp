@@ -293,6 +293,9 @@ std::string readAll(int fd) {
 }
 
 TEST(StoreUnderKill, EveryKillLeavesAWholeDurableStateTheGameCouldHaveWritten) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "it forks the writer it kills; the browser build under node has no fork";
+#endif
     const uint32_t seed = static_cast<uint32_t>(envOr("SD_KILL_SEED", 20240611));
     const int kills = envOr("SD_KILL_COUNT", 200);
     const fs::path dir = fs::temp_directory_path() / ("sd-kill-" + std::to_string(::getpid()));

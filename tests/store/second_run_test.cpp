@@ -27,6 +27,9 @@ int runGame(const std::string& args) {
 void writeText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 TEST(SecondRun, ValuesSurviveASecondRunOfTheGame) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "it starts the game as a second process; the browser build under node cannot";
+#endif
     ASSERT_TRUE(fs::exists(gameBinary())) << gameBinary();
     const fs::path dir = fs::temp_directory_path() / ("sd-second-run-" + std::to_string(::getpid()));
     fs::remove_all(dir);

@@ -4,7 +4,11 @@
 
 namespace sdl {
 
+#ifdef __EMSCRIPTEN__
+bool glIsEs() { return true; }  // WebGL 2
+#else
 bool glIsEs() { return !epoxy_is_desktop_gl(); }
+#endif
 
 bool isSoftwareRasterizer(std::string_view renderer) {
     for (std::string_view name : {"llvmpipe", "softpipe", "SwiftShader"})

@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers over OpenGL 3.3 core / OpenGL ES 3.0 (through libepoxy): shader programs whose
 // sources are written once in the common subset, and the frame's draw-call counter.
-#include <epoxy/gl.h>
+#include "backend/sdl/gl_api.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,9 @@
 #include "backend/sdl/openal_audio.h"
 
+// The loopback extension's declarations; the browser's OpenAL has neither them nor the extension.
+#if __has_include(<AL/alext.h>)
 #include <AL/alext.h>
+#endif
 
 #include <algorithm>
 
@@ -36,6 +39,11 @@ bool OpenAlAudio::open(const std::string& assetsDir) {
 }
 
 bool OpenAlAudio::openLoopback(const std::string& assetsDir, int sampleRate) {
+#ifndef ALC_SOFT_loopback
+    (void)assetsDir;
+    (void)sampleRate;
+    return false;
+#else
     if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return false;
     auto openLoop = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
     if (!openLoop) return false;
@@ -50,6 +58,7 @@ bool OpenAlAudio::openLoopback(const std::string& assetsDir, int sampleRate) {
     }
     loopback_ = true;
     return setUp(assetsDir);
+#endif
 }
 
 bool OpenAlAudio::setUp(const std::string& assetsDir) {
@@ -63,9 +72,14 @@ bool OpenAlAudio::setUp(const std::string& assetsDir) {
 }
 
 void OpenAlAudio::renderLoopback(int16_t* out, int frames) {
+#ifndef ALC_SOFT_loopback
+    (void)out;
+    (void)frames;
+#else
     if (!loopback_ || !device_) return;
     auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(device_, "alcRenderSamplesSOFT"));
     if (render) render(device_, out, frames);
+#endif
 }
 
 void OpenAlAudio::close() {

@@ -7,7 +7,7 @@
 // fog, a filmic tone map in linear colour, the camera's grade (saturation, vignette); into the
 // window's framebuffer, 4x multisampled where the backend got one. See-through meshes, particles
 // and blade trails come after, blended.
-#include <epoxy/gl.h>
+#include "backend/sdl/gl_api.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "backend/sdl/screenshot.h"
 
-#include <epoxy/gl.h>
+#include "backend/sdl/gl_api.h"
 #include <stb_image_write.h>
 
 #include <cerrno>

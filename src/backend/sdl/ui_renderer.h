@@ -2,7 +2,7 @@
 // Draws the UI over the scene: the canvases' images (colour, alpha, horizontal fill, picture)
 // and text labels in drawing order, and any overlay the backend adds (ads), batched into one
 // vertex upload per frame with a draw call per texture change.
-#include <epoxy/gl.h>
+#include "backend/sdl/gl_api.h"
 
 #include <string>
 #include <string_view>

@@ -1,0 +1,79 @@
+// Numbers as text: the same digits on every build (the browser's standard library has no
+// floating-point to_chars/from_chars, so the game uses these everywhere).
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "platform/number_text.h"
+
+namespace {
+
+struct FixedCase {
+    float value;
+    const char* text;
+};
+
+TEST(NumberText, FixedUsesTheFewestDecimalsThatReadBack) {
+    const FixedCase cases[] = {
+        {0.0f, "0"},         {2.0f, "2"},           {1.5f, "1.5"},       {-0.25f, "-0.25"},
+        {0.1f, "0.1"},       {1.2345678f, "1.2345678"}, {3.0000002f, "3.0000002"},
+        {100.0f, "100"},     {1e7f, "10000000"},    {0.001f, "0.001"},   {16777216.0f, "16777216"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(engine::formatFixed(c.value), c.text) << c.text;
+}
+
+TEST(NumberText, FixedReadsBackForEveryValueOfAGameRange) {
+    // The enemy's attack delays and similar: every float bit pattern of [0.5, 4) in a stride.
+    uint32_t first, last;
+    float lo = 0.5f, hi = 4.0f;
+    std::memcpy(&first, &lo, 4);
+    std::memcpy(&last, &hi, 4);
+    for (uint32_t bits = first; bits < last; bits += 997) {
+        float v;
+        std::memcpy(&v, &bits, 4);
+        std::string text = engine::formatFixed(v);
+        EXPECT_EQ(std::strtof(text.c_str(), nullptr), v) << text;
+#if defined(__cpp_lib_to_chars)
+        // Where the standard library has it, the digits are exactly its shortest fixed form.
+        char digits[64];
+        auto end = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed).ptr;
+        EXPECT_EQ(text, std::string(digits, end));
+#endif
+    }
+}
+
+TEST(NumberText, FixedStopsAtTheEndOfTheBuffer) {
+    char digits[4] = {'x', 'x', 'x', 'x'};
+    char* end = engine::formatFixed(digits, digits + 3, 1.2345f);
+    EXPECT_EQ(std::string(digits, end), "1.2");
+    EXPECT_EQ(digits[3], 'x');
+}
+
+struct ParseCase {
+    const char* text;
+    bool ok;
+    double value;
+};
+
+TEST(NumberText, ParseDecimalAcceptsOnlyPlainDecimalForms) {
+    const ParseCase cases[] = {
+        {"0", true, 0},        {"12", true, 12},      {"-3.5", true, -3.5},  {"0.25", true, 0.25},
+        {".5", true, 0.5},     {"2.", true, 2},       {"1e3", true, 1000},   {"1.5E-2", true, 0.015},
+        {"2e+1", true, 20},    {"", false, 0},        {"-", false, 0},       {".", false, 0},
+        {"+1", false, 0},      {" 1", false, 0},      {"1 ", false, 0},      {"1e", false, 0},
+        {"1e+", false, 0},     {"inf", false, 0},     {"nan", false, 0},     {"0x10", false, 0},
+        {"1,5", false, 0},     {"--1", false, 0},     {"1e999", false, 0},   {"1.2.3", false, 0},
+    };
+    for (const auto& c : cases) {
+        double v = -7;
+        EXPECT_EQ(engine::parseDecimal(c.text, v), c.ok) << '"' << c.text << '"';
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,254 @@
+// The game page in headless Chromium as a phone (800x360 CSS px, devicePixelRatio 3, touch and
+// mobile on), driven only through the browser's touch events, on 127.0.0.1.
+//   node --test tests/web/browser_test.mjs        (after cmake --build --preset web)
+// Screenshots of every scene land in build/web/screenshots/ (SD_WEB_SHOTS elsewhere).
+import assert from "node:assert/strict";
+import { mkdirSync, readFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { after, before, describe, test } from "node:test";
+import { fileURLToPath } from "node:url";
+import { PNG } from "pngjs";
+
+import { serve } from "../../scripts/web-serve.mjs";
+import { Finger, PHONE, buttonCentre, launch, newProfile, openGame, removeProfile, state, toCss, until } from "./browser.mjs";
+
+const root = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
+const pageDir = process.env.SD_WEB_PAGE || join(root, "build", "web", "page");
+const shotDir = process.env.SD_WEB_SHOTS || join(root, "build", "web", "screenshots");
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+let server;
+before(async () => {
+  server = await serve(pageDir);
+  mkdirSync(shotDir, { recursive: true });
+});
+after(async () => server && server.close());
+
+/// A browser for the length of `fn`, closed after; its profile is removed unless the caller
+/// passed one (the same profile again is a restart of the browser with what it saved).
+async function withBrowser(fn, profile = null) {
+  const dir = profile || newProfile();
+  const browser = await launch(dir);
+  try {
+    return await fn(browser);
+  } finally {
+    await browser.close();
+    if (!profile) removeProfile(dir);
+  }
+}
+
+async function reopen(page, query) {
+  await page.goto(server.url + query, { waitUntil: "load" });
+  await page.waitForFunction(() => Module.sdPage && Module.sdPage.firstFrameAt !== null, { timeout: 60000 });
+  return state(page);
+}
+
+/// Waits for the world to take at least `n` more steps (software drawing can be slow).
+async function stepsPass(page, n = 1) {
+  const at = await page.evaluate(() => Module.sdPage.state().steps);
+  await page.waitForFunction((at, n) => Module.sdPage.state().steps >= at + n, { polling: 10, timeout: 30000 }, at, n);
+}
+
+/// A swipe as a finger makes it: down, moves spread over several frames, up.
+async function swipe(page, finger, from, to, moves = 4) {
+  await finger.down(from.x, from.y);
+  await stepsPass(page);
+  for (let i = 1; i <= moves; ++i) {
+    await finger.move(from.x + ((to.x - from.x) * i) / moves, from.y + ((to.y - from.y) * i) / moves);
+    await stepsPass(page);
+  }
+  await finger.up();
+}
+
+/// World steps taken over `ms` of real time.
+async function stepsOver(page, ms) {
+  const a = (await state(page)).steps;
+  await sleep(ms);
+  return (await state(page)).steps - a;
+}
+
+function pixels(png) {
+  return {
+    width: png.width,
+    height: png.height,
+    // (x, y) in game pixels: origin at the bottom left.
+    at(x, y) {
+      const i = ((png.height - 1 - y) * png.width + x) * 4;
+      return [png.data[i], png.data[i + 1], png.data[i + 2]];
+    },
+  };
+}
+
+// As the desktop look test: a blank frame has few colours or one covering nearly everything.
+function blankness(png) {
+  const counts = new Map();
+  for (let i = 0; i < png.data.length; i += 4) {
+    const key = ((png.data[i] >> 3) << 10) | ((png.data[i + 1] >> 3) << 5) | (png.data[i + 2] >> 3);
+    counts.set(key, (counts.get(key) || 0) + 1);
+  }
+  const most = Math.max(...counts.values()) / (png.width * png.height);
+  return counts.size < 60 || most > 0.9 ? `${counts.size} colours, the commonest covering ${(most * 100).toFixed(1)}%` : "";
+}
+
+// A pixel shows an image of colour `c` (0..1) at alpha `a` over whatever lies behind it.
+function showsImage(p, [r, g, b, a]) {
+  const tolerance = 10;
+  return [r, g, b].every((want, i) => {
+    const over = want * 255 * a;
+    return p[i] >= over - tolerance && p[i] <= over + (1 - a) * 255 + tolerance;
+  });
+}
+
+async function shoot(page, name) {
+  const file = join(shotDir, `${name}.png`);
+  await page.screenshot({ path: file });
+  return PNG.sync.read(readFileSync(file));
+}
+
+describe("the game page on a phone", () => {
+  test("every scene renders, with its buttons drawn in their rectangles", async () => {
+    // The buttons the desktop look test checks in each scene, at the same moments.
+    const scenes = [
+      ["Title", 3, ["Canvas/Buttons/ButtonPlay", "Canvas/Buttons/ButtonRate"]],
+      ["Mainmenu", 1, ["Canvas/ButtonPlay", "Canvas/ButtonShop"]],
+      ["GameScene", 1, ["Canvas/Rows/Row1/Stage1", "Canvas/ButtonBack"]],
+      ["Shop", 1, ["Canvas/ButtonBack", "Canvas/Detail/ButtonBuy"]],
+      ["Match", 3, ["Canvas/Controls/ButtonEvadeLeft", "Canvas/Controls/ButtonBlock", "Canvas/Controls/ButtonEvadeRight"]],
+    ];
+    await withBrowser(async (browser) => {
+      for (const [scene, at, paths] of scenes) {
+        const page = await openGame(browser, server.url, `?scene=${scene}&seed=1`);
+        const s = await until(page, `${scene} at ${at} s`, (s) => s.scene === scene && s.time >= at);
+        assert.equal(s.width, 2400);
+        assert.equal(s.height, 1080);
+        const png = await shoot(page, scene);
+        assert.equal(png.width, 2400, "the screenshot has the device's pixels");
+        assert.equal(blankness(png), "", `${scene} looks blank`);
+        const f = pixels(png);
+        for (const path of paths) {
+          const b = s.buttons.find((b) => b.path === path);
+          assert.ok(b && b.shows, `${scene} has no button ${path} with a picture of one colour`);
+          assert.ok(b.shows[3] >= 0.5, `${path} is drawn nearly transparent`);
+          for (const fx of [0.08, 0.92])
+            for (const fy of [0.35, 0.5, 0.65]) {
+              const x = Math.floor(b.rect.x + b.rect.w * fx), y = Math.floor(b.rect.y + b.rect.h * fy);
+              assert.ok(x >= 0 && y >= 0 && x < f.width && y < f.height, `${b.path} lies off the screen`);
+              const got = f.at(x, y);
+              assert.ok(showsImage(got, b.shows), `${scene} ${b.path} at (${x}, ${y}) shows ${got}, not ${b.shows.map((v) => Math.round(v * 255))}`);
+            }
+        }
+        await page.close();
+      }
+    });
+  });
+
+  test("taps walk from the title to a battle, and a swipe starts a slash", async () => {
+    await withBrowser(async (browser) => {
+      const page = await openGame(browser, server.url, "?seed=1");
+      const finger = new Finger(page);
+      const steps = [
+        ["Title", "Canvas/Buttons/ButtonPlay", "Mainmenu"],
+        ["Mainmenu", "Canvas/ButtonPlay", "GameScene"],
+        ["GameScene", "Canvas/Rows/Row1/Stage1", "Match"],
+      ];
+      for (const [scene, button, next] of steps) {
+        const s = await until(page, `${button} in ${scene}`, (s) => s.scene === scene && s.buttons.some((b) => b.path === button));
+        const { x, y } = buttonCentre(s, button);
+        await finger.tap(x, y);
+        await until(page, `${next} after tapping ${button}`, (s) => s.scene === next);
+      }
+      // In the battle: once the player stands idle, a swipe up across the arena is a slash.
+      const s = await until(page, "the player idle in the battle", (s) => s.fighters && s.fighters.player === "Idle" && s.time > 1.5);
+      const from = toCss(s, s.width * 0.5, s.height * 0.45), to = toCss(s, s.width * 0.5, s.height * 0.75);
+      // The player's states, watched every frame in the page: the slash may be over (and the
+      // enemy's block bounced it) before the next look from here.
+      await page.evaluate(() => {
+        window.sdSeen = new Set();
+        (function watch() {
+          const f = Module.sdPage.state().fighters;
+          if (f) window.sdSeen.add(f.player);
+          requestAnimationFrame(watch);
+        })();
+      });
+      await swipe(page, finger, from, to);
+      await page.waitForFunction(() => [...window.sdSeen].some((name) => name.startsWith("Slash_")), { timeout: 30000 });
+    });
+  });
+
+  test("a portrait screen shows the turn overlay and the world does not step", async () => {
+    await withBrowser(async (browser) => {
+      const page = await openGame(browser, server.url, "?scene=Match&seed=1");
+      await stepsPass(page);
+      await page.setViewport({ ...PHONE, width: 360, height: 800, isLandscape: false });
+      await until(page, "the portrait screen noticed", (s) => s.portrait);
+      const shown = await page.evaluate(() => getComputedStyle(document.getElementById("turn")).display);
+      assert.equal(shown, "flex", "the turn overlay shows");
+      assert.equal(await stepsOver(page, 1000), 0, "no step while portrait");
+      await page.setViewport(PHONE);
+      await until(page, "landscape again", (s) => !s.portrait);
+      assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById("turn")).display), "none");
+      // Back in landscape the battle shows its pause screen, and no time passes until Resume.
+      const paused = await until(page, "the battle paused", (s) => s.paused);
+      await sleep(500);
+      assert.equal((await state(page)).time, paused.time, "no time passes while paused");
+      const { x, y } = buttonCentre(await state(page), "PauseCanvas/PausePanel/Box/ButtonResume");
+      await new Finger(page).tap(x, y);
+      const resumed = await until(page, "the battle resumed", (s) => !s.paused);
+      await until(page, "time passing again", (s) => s.time > resumed.time, 30);
+    });
+  });
+
+  test("a hidden page stops stepping and copies the save", async () => {
+    await withBrowser(async (browser) => {
+      const page = await openGame(browser, server.url, "?scene=Match&seed=1");
+      const before = await until(page, "the first copies done", (s) => !s.syncs.running && !s.syncs.queued);
+      // Headless Chromium keeps its one tab visible: the page is told what a phone's browser
+      // tells it when the game is switched away from.
+      const setVisibility = (state) =>
+        page.evaluate((state) => {
+          Object.defineProperty(document, "visibilityState", { configurable: true, get: () => state });
+          Object.defineProperty(document, "hidden", { configurable: true, get: () => state === "hidden" });
+          document.dispatchEvent(new Event("visibilitychange"));
+        }, state);
+      await setVisibility("hidden");
+      const hidden = await until(page, "the page hidden", (s) => s.hidden);
+      assert.equal(await stepsOver(page, 1000), 0, "no step while hidden");
+      const copied = await until(page, "a copy on hiding", (s) => s.syncs.done > before.syncs.done && !s.syncs.running);
+      assert.ok(copied.syncs.failed === 0 && hidden.steps === copied.steps);
+      await setVisibility("visible");
+      await until(page, "the page visible", (s) => !s.hidden);
+      await stepsPass(page);
+      assert.ok((await until(page, "the battle paused", (s) => s.paused)).paused, "the battle waits for Resume");
+    });
+  });
+
+  test("sound starts on the first tap; Back is Escape; a lost WebGL context comes back", async () => {
+    await withBrowser(async (browser) => {
+      const page = await openGame(browser, server.url, "?scene=Mainmenu&seed=1");
+      // Browsers keep WebAudio suspended until a gesture; headless Chromium may let it run at
+      // once, so it is suspended here, as a phone's browser starts it.
+      await page.evaluate(() => AL.currentCtx.audioCtx.suspend());
+      await page.waitForFunction(() => Module.sdPage.audioState() === "suspended", { timeout: 10000 });
+      const finger = new Finger(page);
+      await finger.tap(10, 10);
+      await page.waitForFunction(() => Module.sdPage.audioState() === "running", { timeout: 10000 });
+
+      // The WebGL context is lost and given back: drawing resumes on new GL objects.
+      await page.evaluate(() => {
+        const gl = GL.currentContext.GLctx;
+        window.sdLose = gl.getExtension("WEBGL_lose_context");
+        window.sdLose.loseContext();
+      });
+      await until(page, "the context lost", (s) => s.contextLost);
+      await stepsPass(page);  // the game goes on without drawing
+      await page.evaluate(() => window.sdLose.restoreContext());
+      await until(page, "drawing again", (s) => !s.contextLost && s.drawCalls > 0);
+      assert.equal(blankness(await shoot(page, "Mainmenu-restored")), "", "the restored context draws the menu");
+
+      // A phone's Back pops the page's history entry: Escape in the main menu quits the game.
+      await page.goBack();
+      await until(page, "the game closed by Back", (s) => s.stopped);
+      assert.ok(page.url().startsWith(server.url), "Back stayed on the game's page");
+    });
+  });
+});
