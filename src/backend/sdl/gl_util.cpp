@@ -26,7 +26,9 @@ int multisamplesFor(const char* setting, std::string_view renderer) {
 namespace {
 
 GLuint compile(GLenum kind, const char* body, std::string& error) {
-    std::string source = glIsEs() ? "#version 300 es\nprecision mediump float;\n" : "#version 330 core\n";
+    // highp in both stages: a uniform used by both (the eye position) must have one precision,
+    // and OpenGL ES 3.0 fragment shaders always have highp.
+    std::string source = glIsEs() ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
     source += body;
     GLuint shader = glCreateShader(kind);
     const char* text = source.c_str();
