@@ -175,6 +175,54 @@ describe("the game page on a phone", () => {
     });
   });
 
+  test("the bot wins stage 1 through touches, and the save survives a reload and a browser restart", async () => {
+    const profile = newProfile();
+    try {
+      const saved = await withBrowser(async (browser) => {
+        // At devicePixelRatio 1: software WebGL draws 2400x1080 at about 3 frames a second, and
+        // there every finger step would land a third of a second after the last (one a frame),
+        // which no phone's player sees; at 800x360 pixels it draws about 10.
+        const page = await openGame(browser, server.url, "?autoplay&seed=1", { ...PHONE, deviceScaleFactor: 1 });
+        const finger = new Finger(page);
+        const end = Date.now() + 480000;
+        let s;
+        for (;;) {
+          // The bot's finger steps, played as the browser's own touch events as they come.
+          const steps = await page.evaluate(() => JSON.parse(Module.UTF8ToString(Module._sd_web_take_fingers())));
+          s = await state(page);
+          for (const [kind, x, y] of steps) {
+            const p = toCss(s, x, y);
+            if (kind === "down") await finger.down(p.x, p.y);
+            else if (kind === "move") await finger.move(p.x, p.y);
+            else await finger.up();
+            // One step a frame, as a finger's events arrive: the next waits for a world step.
+            const at = await page.evaluate(() => Module.sdPage.state().steps);
+            await page.waitForFunction((at) => Module.sdPage.state().steps > at, { polling: 5, timeout: 10000 }, at);
+          }
+          if (s.save.Stage1 === 1) break;
+          assert.ok(!(s.bot && s.bot.stopped), `the bot stopped: ${s.bot && s.bot.reason}`);
+          assert.ok(Date.now() < end, `stage 1 not won after 480 s (scene ${s.scene}, money ${s.save.MyMoney})`);
+          await sleep(10);
+        }
+        assert.ok(s.save.MyMoney >= 60, `the win paid the reward: money ${s.save.MyMoney}`);
+        // The copy to IndexedDB has finished before the page is reloaded without the bot.
+        await until(page, "the save copied", (s) => !s.syncs.running && !s.syncs.queued);
+        const reloaded = await reopen(page, "?scene=GameScene");
+        assert.equal(reloaded.save.Stage1, 1, "the pass flag survived the reload");
+        assert.equal(reloaded.save.MyMoney, s.save.MyMoney, "the money survived the reload");
+        return s.save;
+      }, profile);
+      await withBrowser(async (browser) => {
+        const page = await openGame(browser, server.url, "?scene=GameScene", { ...PHONE, deviceScaleFactor: 1 });
+        const s = await state(page);
+        assert.equal(s.save.Stage1, 1, "the pass flag survived the browser's restart");
+        assert.equal(s.save.MyMoney, saved.MyMoney, "the money survived the browser's restart");
+      }, profile);
+    } finally {
+      removeProfile(profile);
+    }
+  });
+
   test("a portrait screen shows the turn overlay and the world does not step", async () => {
     await withBrowser(async (browser) => {
       const page = await openGame(browser, server.url, "?scene=Match&seed=1");
