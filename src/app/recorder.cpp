@@ -1,22 +1,19 @@
 #include "app/recorder.h"
 
-#include <charconv>
 #include <cstdint>
 
 #include "platform/input.h"
 #include "platform/log.h"
+#include "platform/number_text.h"
 #include "platform/settings_store.h"
 
 namespace app {
 
 namespace {
 
-// Shortest text that reads back as the same float, so a replayed position is the recorded one.
-std::string number(float v) {
-    char buffer[32];
-    auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
-    return std::string(buffer, r.ptr);
-}
+// Shortest text that reads back as the same float, so a replayed position is the recorded one
+// (the same digits on every build: engine::formatFixed).
+std::string number(float v) { return engine::formatFixed(v); }
 
 // A key, scene name or text in the script's quoting: bare when it can be, else quoted with \" and
 // \\ escaped. Line breaks cannot be written in a script.
