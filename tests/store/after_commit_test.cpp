@@ -2,6 +2,7 @@
 // called once per write that has reached the file, never for writes still inside a transaction
 // or for a transaction that was rolled back.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <stdexcept>
 
@@ -13,6 +14,22 @@ namespace {
 
 using engine::SettingsStore;
 
+// "MyMoney" as a second reader of the file sees it (a plain read-only connection: a second
+// store on the same file is refused while the first holds it); -1 when absent.
+int moneyReadFromTheFile(const std::string& path) {
+    sqlite3* db = nullptr;
+    int value = -1;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT int_value FROM settings WHERE key = 'MyMoney'", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            value = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
 class AfterCommit : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -22,7 +39,7 @@ protected:
         store->setAfterCommit([this] {
             ++calls;
             // What the hook copies is what a second reader of the file sees.
-            seenByReader = SettingsStore::open(path)->getInt("MyMoney", -1);
+            seenByReader = moneyReadFromTheFile(path);
         });
     }
     testsupport::TempDir dir{"after-commit"};
