@@ -190,6 +190,9 @@ bool WebBackend::frame(engine::World& world) {
             backHeld_ = false;
         }
         audio_.update();
+        // A frame that loaded a scene has not started it yet (a fighter would show without its
+        // equipment): drawing nothing leaves the canvas showing the previous picture.
+        if (world.sceneLoadedThisFrame()) return !world.application().quitRequested();
     }
     draw(world);
     return !world.application().quitRequested();
