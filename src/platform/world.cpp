@@ -455,11 +455,9 @@ std::string World::assetPath(std::string_view folder, std::string_view name, std
     return p;
 }
 
-Json World::loadJsonAsset(std::string_view folder, std::string_view name) const {
-    if (!safeAssetName(name)) throw LoadError(std::string(folder) + "/" + std::string(name) + ": not a valid asset name");
-    std::string path = assetPath(folder, name);
-    std::string text, error;
-    if (!readFileLimited(path, file_limits::kDataFile, text, error)) throw LoadError(path + ": " + error);
+namespace {
+// The JSON of an asset file's text; a fault names the file and, where it can, the position.
+Json parseAssetText(const std::string& path, const std::string& text) {
     Json j = Json::parse(text, nullptr, false);
     if (j.is_discarded()) {
         // Parse again with exceptions for the position of the fault.
@@ -471,6 +469,15 @@ Json World::loadJsonAsset(std::string_view folder, std::string_view name) const 
         throw LoadError(path + ": not valid JSON");
     }
     return j;
+}
+}  // namespace
+
+Json World::loadJsonAsset(std::string_view folder, std::string_view name) const {
+    if (!safeAssetName(name)) throw LoadError(std::string(folder) + "/" + std::string(name) + ": not a valid asset name");
+    std::string path = assetPath(folder, name);
+    std::string text, error;
+    if (!readFileLimited(path, file_limits::kDataFile, text, error)) throw LoadError(path + ": " + error);
+    return parseAssetText(path, text);
 }
 
 TemplateRef World::loadTemplate(std::string_view name) {
@@ -1123,17 +1130,19 @@ bool World::loadSceneNow(const std::string& name) {
 }
 
 std::shared_ptr<const Json> World::sceneJson(const std::string& name) {
-    // A scene parsed before is used again while its file is unchanged (same time and size).
-    std::error_code ec;
+    // A scene parsed before is used again while its file holds the same text. The text is read
+    // every time (cheap beside parsing it): a file's time and size can stay the same through a
+    // rewrite within the clock's resolution, which some file systems keep in whole seconds.
+    if (!safeAssetName(name)) throw LoadError("scenes/" + name + ": not a valid asset name");
     const std::string path = assetPath("scenes", name);
-    const int64_t written = std::filesystem::last_write_time(path, ec).time_since_epoch().count();
-    const uintmax_t size = ec ? 0 : std::filesystem::file_size(path, ec);
+    std::string text, error;
+    if (!readFileLimited(path, file_limits::kDataFile, text, error)) throw LoadError(path + ": " + error);
     auto it = scenes_.find(name);
-    if (!ec && it != scenes_.end() && it->second.written == written && it->second.size == size) return it->second.json;
-    auto json = std::make_shared<const Json>(loadJsonAsset("scenes", name));
+    if (it != scenes_.end() && it->second.text == text) return it->second.json;
+    auto json = std::make_shared<const Json>(parseAssetText(path, text));
     if (!json->is_object() || !json->contains("objects") || !(*json)["objects"].is_array())
         throw LoadError(path + ": a scene is {\"objects\": [...]}");
-    if (!ec) scenes_[name] = {written, size, json};
+    scenes_[name] = {std::move(text), json};
     return json;
 }
 

@@ -385,12 +385,11 @@ public:
 private:
     LoadNesting loadNesting_;
     bool reportEveryContractProblem_ = false;
-    /// The parsed scene file, from the cache while the file is unchanged. Throws LoadError.
+    /// The parsed scene file, from the cache while the file's text is unchanged. Throws LoadError.
     std::shared_ptr<const Json> sceneJson(const std::string& name);
     friend class ScenePreparer;
     struct CachedScene {
-        int64_t written = 0;  // the file's modification time, in its clock's ticks
-        uintmax_t size = 0;
+        std::string text;  // the file's text when it was parsed
         std::shared_ptr<const Json> json;
     };
     std::unordered_map<std::string, CachedScene> scenes_;
