@@ -2,8 +2,8 @@
 // An exclusive lock on a file, held for the lock object's life: one game per save. The lock is an
 // advisory flock() on a lock file beside the save (never on the database itself, whose POSIX
 // locks SQLite owns and drops whenever it closes a descriptor of the file), so the kernel lets it
-// go when the process ends, however it ends. A build without flock() (the browser, one tab per
-// origin) takes no lock.
+// go when the process ends, however it ends. A build without flock() (the browser) holds the lock
+// within its own process only: two stores of one page cannot share a save.
 #include <string>
 
 namespace engine {
@@ -26,7 +26,9 @@ public:
     bool held() const { return fd_ >= 0; }
 
 private:
+    void release();
     int fd_ = -1;
+    std::string path_;  // the locked file's path while held
 };
 
 }  // namespace engine

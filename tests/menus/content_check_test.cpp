@@ -251,9 +251,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "template \"TextPerfectBlock\" contains itself: ", "templates/TextPerfectBlock.json -> ", "templates/TextPerfectParry.json -> "}},
         BrokenCase{"ObjectsNested20000Deep",
                    [](const AssetsCopy& a) {
-                       Json deep = {{"name", "L"}};
-                       for (int i = 1; i < 20000; ++i) deep = {{"name", "L"}, {"children", Json::array({std::move(deep)})}};
-                       std::ofstream(a.path() + "/scenes/Deep.json") << Json{{"objects", Json::array({std::move(deep)})}}.dump();
+                       // Written as text: serialising a tree this deep recurses past a small stack.
+                       std::string deep;
+                       for (int i = 1; i < 20000; ++i) deep += R"({"name": "L", "children": [)";
+                       deep += R"({"name": "L"})";
+                       for (int i = 1; i < 20000; ++i) deep += "]}";
+                       std::ofstream(a.path() + "/scenes/Deep.json") << R"({"objects": [)" << deep << "]}";
                    },
                    {"scene \"Deep\" cannot be loaded: ", "scenes/Deep.json", "objects nested deeper than 100 levels"}},
         BrokenCase{"ATitleAnimationThatRestartsItself",

@@ -73,6 +73,9 @@ TEST(FileLimits, PicturesAndSoundsPastTheirLimitAreOneLoadError) {
 // One line and exit 1 when memory runs out: the child runs the game under an address-space limit
 // just above what it uses, on the largest script the game reads, whose commands need far more.
 TEST(OutOfMemory, EndsTheRunWithOneLine) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "it forks the game it limits; the browser build under node has no fork";
+#endif
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #else

@@ -79,6 +79,9 @@ TEST(OneGamePerSave, ASecondStoreOnTheSameFileIsRefusedWhileTheFirstIsOpen) {
 // Two bots started on one save: the second is refused with one line and exit 1 and touches nothing;
 // the first plays on, and its money is the rewards it won minus the prices it paid.
 TEST(OneGamePerSave, TwoBotsOnOneSave) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "it forks the two games; the browser build under node has no fork";
+#endif
     TempDir dir("two-bots");
     const std::string save = dir.file("save.db");
     int out[2];
@@ -147,6 +150,9 @@ void killAtStep(int step) {
 // original files, or a complete kept copy and no file of the set left behind: never a log without
 // its database, never an older backup's log beside the new backup.
 TEST(MoveAside, AKillAtAnyStepLeavesTheOriginalSetOrAWholeKeptCopy) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "it forks the mover it kills; the browser build under node has no fork";
+#endif
     struct Case {
         const char* name;
         SettingsStore::Start start;
