@@ -213,6 +213,12 @@ int runGuarded(const std::vector<std::string>& args, std::ostream& out, std::ost
         if (script.settings.firstScene) o.scene = *script.settings.firstScene;
     }
 
+    // Like a bad option: refused before the save and the log are touched.
+    if (!o.screenshot.empty() && !desktop) {
+        err << "sword-duel: --screenshot needs a build with the desktop backend (SD_DESKTOP=ON)" << std::endl;
+        return 2;
+    }
+
     const std::string savePath = o.savePath.empty() ? defaultSavePath() : o.savePath;
     const std::string assetsDir = o.assetsDir.empty() ? defaultAssetsDir() : o.assetsDir;
     engine::Log::instance().clear();
@@ -250,10 +256,6 @@ int runGuarded(const std::vector<std::string>& args, std::ostream& out, std::ost
         backendOptions.offscreen = o.headless;
         backendOptions.fixedDelta = !o.record.empty() || !o.script.empty();
         const bool screenshot = !o.screenshot.empty();
-        if (screenshot && !desktop) {
-            err << "sword-duel: --screenshot needs a build with the desktop backend (SD_DESKTOP=ON)" << std::endl;
-            return 2;
-        }
         std::unique_ptr<engine::Backend> backend;
         std::string why;
         if ((!o.headless || screenshot) && desktop) backend = desktop(backendOptions, why);
