@@ -20,6 +20,5 @@ bool Component::routineRunning(RoutineHandle handle) const { return object_->wor
 
 void Component::invoke(std::string_view operation, float delaySeconds) { world().invoke(*this, operation, delaySeconds); }
 
-bool worldObjectAlive(const World* world, ObjectId id) { return world && world->alive(id); }
 
 }  // namespace engine

@@ -52,23 +52,24 @@ void Input::keyUp(std::string_view name) {
 }
 
 Input::Key* Input::key(std::string_view name, bool create) {
+    if (namedKeys_ == 0 && !create) return nullptr;
     auto n = keyName(name);
-    Key* freeSlot = nullptr;
-    for (auto& k : keys_) {
-        if (k.name[0] && sameKey(k.name, n)) return &k;
-        if (!k.name[0] && !freeSlot) freeSlot = &k;
-    }
-    if (create && freeSlot) {
-        freeSlot->name = n;
-        return freeSlot;
+    if (!n[0]) return nullptr;  // no key has an empty name
+    for (size_t i = 0; i < namedKeys_; ++i)
+        if (sameKey(keys_[i].name, n)) return &keys_[i];
+    if (create && namedKeys_ < keys_.size()) {
+        Key& k = keys_[namedKeys_++];
+        k.name = n;
+        return &k;
     }
     return nullptr;
 }
 
 const Input::Key* Input::key(std::string_view name) const {
+    if (namedKeys_ == 0) return nullptr;
     auto n = keyName(name);
-    for (auto& k : keys_)
-        if (k.name[0] && sameKey(k.name, n)) return &k;
+    for (size_t i = 0; i < namedKeys_; ++i)
+        if (sameKey(keys_[i].name, n)) return &keys_[i];
     return nullptr;
 }
 

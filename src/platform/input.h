@@ -74,7 +74,8 @@ private:
         bool pressedThisFrame = false;
         bool taken = false;  // the press was taken: the key reads as up until released
     };
-    std::array<Key, 32> keys_{};
+    std::array<Key, 32> keys_{};  // named in the order keys were first met; never unnamed
+    size_t namedKeys_ = 0;
     Key* key(std::string_view name, bool create);
     const Key* key(std::string_view name) const;
 };

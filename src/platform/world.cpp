@@ -312,13 +312,10 @@ GameObject& World::createObject(std::string name, GameObject* parent) {
     return *o;
 }
 
-bool World::alive(ObjectId id) const {
-    if (id.index >= slots_.size()) return false;
-    const Slot& s = slots_[id.index];
-    return s.generation == id.generation && s.object && !s.object->destroyed_;
-}
 
 GameObject* World::get(ObjectId id) const { return alive(id) ? slots_[id.index].object.get() : nullptr; }
+
+bool worldObjectAlive(const World* world, ObjectId id) { return world && world->alive(id); }
 
 void World::componentAttached(Component& c) {
     ++hierarchyVersion_;

@@ -403,6 +403,13 @@ private:
     std::unordered_map<const Template*, Pool> pools_;
 };
 
+// Inline: every Ref's test asks it.
+inline bool World::alive(ObjectId id) const {
+    if (id.index >= slots_.size()) return false;
+    const Slot& s = slots_[id.index];
+    return s.generation == id.generation && s.object && !s.object->destroyed_;
+}
+
 template <class T>
 void World::findAll(std::vector<T*>& out, bool includeInactive) const {
     for (auto* r : roots_)
