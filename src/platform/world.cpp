@@ -214,11 +214,17 @@ void World::joinUpdateList() {
     auto byOrder = [](const Component* a, const Component* b) { return a->order_ < b->order_; };
     std::sort(startedNow_.begin(), startedNow_.end(), byOrder);
     for (Component* c : startedNow_) c->listed_ = true;
+    // Both buffers grow together and with room to spare, so that the few components a steady
+    // frame starts (pooled effects) never make either of them allocate.
+    if (const size_t needed = updateList_.size() + startedNow_.size();
+        updateList_.capacity() < needed || mergeBuffer_.capacity() < needed) {
+        updateList_.reserve(std::max<size_t>(2 * needed, 256));
+        mergeBuffer_.reserve(updateList_.capacity());
+    }
     if (updateList_.empty() || byOrder(updateList_.back(), startedNow_.front())) {
         updateList_.insert(updateList_.end(), startedNow_.begin(), startedNow_.end());
     } else {
         mergeBuffer_.clear();
-        mergeBuffer_.reserve(updateList_.size() + startedNow_.size());
         std::merge(updateList_.begin(), updateList_.end(), startedNow_.begin(), startedNow_.end(),
                    std::back_inserter(mergeBuffer_), byOrder);
         updateList_.swap(mergeBuffer_);
