@@ -194,7 +194,8 @@ struct Snapshot {
     int32_t enemyAttack = 0;
 };
 
-// One finger: a short sequence of pointer events, one per frame.
+// One finger: a short sequence of pointer events, one per frame, at canvas points (fed in window
+// pixels, so a letterboxed window is tapped where its canvas shows the button).
 class Hand {
 public:
     bool busy() const { return next_ < count_; }
@@ -220,9 +221,9 @@ public:
             return !busy();
         }
         switch (s.kind) {
-            case Kind::Down: input.pointerDown(s.at); break;
-            case Kind::Move: input.pointerMove(s.at); break;
-            case Kind::Up: input.pointerUp(s.at); break;
+            case Kind::Down: input.pointerDown(input.windowPoint(s.at)); break;
+            case Kind::Move: input.pointerMove(input.windowPoint(s.at)); break;
+            case Kind::Up: input.pointerUp(input.windowPoint(s.at)); break;
         }
         return !busy();
     }

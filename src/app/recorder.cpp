@@ -64,7 +64,7 @@ void ScriptRecorder::begin(engine::World& world, uint64_t seed, int fps, const s
         if (e.isText) out_ << "save text " << word(e.key) << " " << quoted(e.textValue) << "\n";
         else out_ << "save int " << word(e.key) << " " << e.intValue << "\n";
     }
-    screen_ = world.input().screenSize();
+    screen_ = world.input().windowSize();
     out_ << "screen " << number(screen_.x) << " " << number(screen_.y) << "\n";
     out_.flush();
     world.setFrameObserver(this);
@@ -78,7 +78,7 @@ void ScriptRecorder::flushFrames() {
 void ScriptRecorder::frameBegins(engine::World& world) {
     const engine::Input& input = world.input();
     const auto events = input.pendingEvents();
-    const bool resized = input.screenSize() != screen_;
+    const bool resized = input.windowSize() != screen_;
     const bool pause = world.pauseRequestPending();
     if (events.empty() && !resized && !pause) {
         ++framesPending_;  // the usual frame: nothing is written
@@ -86,7 +86,7 @@ void ScriptRecorder::frameBegins(engine::World& world) {
     }
     flushFrames();
     if (resized) {
-        screen_ = input.screenSize();
+        screen_ = input.windowSize();
         out_ << "screen " << number(screen_.x) << " " << number(screen_.y) << "\n";
     }
     using Kind = engine::Input::EventKind;

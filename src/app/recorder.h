@@ -27,7 +27,7 @@ private:
     std::ofstream out_;
     std::string path_;
     int64_t framesPending_ = 0;  // frames that were fed nothing since the last written line
-    engine::Vec2 screen_{0, 0};
+    engine::Vec2 screen_{0, 0};  // the window size last written
     bool failed_ = false;
 };
 

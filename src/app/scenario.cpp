@@ -688,7 +688,7 @@ private:
             return false;
         }
         engine::ScreenRect r = world_.system<engine::UiSystem>().screenRect(*o);
-        engine::Vec2 centre{r.x + r.width / 2, r.y + r.height / 2};
+        engine::Vec2 centre = world_.input().windowPoint({r.x + r.width / 2, r.y + r.height / 2});
         world_.input().pointerDown(centre);
         if (!step()) return false;
         world_.input().pointerUp(centre);

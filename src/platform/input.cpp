@@ -1,6 +1,7 @@
 #include "platform/input.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace engine {
@@ -18,7 +19,32 @@ std::array<char, 24> keyName(std::string_view name) {
 bool sameKey(const std::array<char, 24>& a, const std::array<char, 24>& b) { return std::memcmp(a.data(), b.data(), a.size()) == 0; }
 }  // namespace
 
+CanvasArea canvasArea(Vec2 window, float narrowestAspect) {
+    CanvasArea a{{0, 0}, window};
+    if (window.x <= 0 || window.y <= 0 || narrowestAspect <= 0) return a;
+    const float height = std::round(window.x / narrowestAspect);
+    if (height >= window.y) return a;  // wide enough (16:9 itself lands here, whatever the rounding)
+    a.size.y = height;
+    a.origin.y = std::floor((window.y - height) / 2);
+    return a;
+}
+
 Input::Input() = default;
+
+bool Input::onBar(Vec2 p) const {
+    const bool inWindow = p.x >= 0 && p.y >= 0 && p.x <= window_.x && p.y <= window_.y;
+    return inWindow && !area_.contains(p);
+}
+
+void Input::setScreenSize(Vec2 windowPixels) {
+    window_ = windowPixels;
+    area_ = canvasArea(windowPixels, narrowestAspect_);
+}
+
+void Input::setNarrowestAspect(float aspect) {
+    narrowestAspect_ = aspect;
+    area_ = canvasArea(window_, narrowestAspect_);
+}
 
 void Input::pointerDown(Vec2 p) {
     if (eventCount_ < kMaxEvents) events_[eventCount_++] = {Ev::Down, p, {}};
@@ -33,7 +59,7 @@ void Input::pointerMove(Vec2 p) {
 }
 void Input::pointerUp() {
     // Released where the pointer last went, also when that move is still queued this frame.
-    Vec2 at = position_;
+    Vec2 at = windowPoint(position_);
     for (size_t i = eventCount_; i-- > 0;)
         if (events_[i].kind == Ev::Down || events_[i].kind == Ev::Move || events_[i].kind == Ev::Up) {
             at = events_[i].position;
@@ -96,22 +122,26 @@ void Input::sample() {
     for (auto& k : keys_) k.pressedThisFrame = false;
     for (size_t i = 0; i < eventCount_; ++i) {
         const Event& e = events_[i];
+        const Vec2 at = e.position - area_.origin;  // canvas pixels
         switch (e.kind) {
             case Ev::Down:
+                // A press on a letterbox bar touches nothing of the game. (One outside the window,
+                // which a grabbed pointer can report, is left to the game as before.)
+                if (!held_ && onBar(e.position)) break;
                 if (!held_) {
                     pressed_ = true;
-                    pressPosition_ = e.position;
+                    pressPosition_ = at;
                 }
                 held_ = true;
-                position_ = e.position;
+                position_ = at;
                 break;
             case Ev::Move:
-                position_ = e.position;
+                position_ = at;
                 break;
             case Ev::Up:
                 if (held_) released_ = true;
                 held_ = false;
-                position_ = e.position;
+                position_ = at;
                 break;
             case Ev::KeyDown:
                 if (Key* k = key(std::string_view(e.key.data()), true)) {

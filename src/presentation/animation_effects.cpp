@@ -1,5 +1,8 @@
 #include "presentation/animation_effects.h"
 
+#include <algorithm>
+
+#include "platform/animation.h"
 #include "platform/describe.h"
 #include "platform/log.h"
 #include "presentation/effect_manager.h"
@@ -29,10 +32,32 @@ void AnimationEffects::PlayEffect(std::string name) {
             engine::logError(gameObject().name() + ": no part \"" + e.part + "\" for the effect " + name);
             return;
         }
-        EffectManager::instance->PlayingEffect(name, part, part, e.destroyTime);
+        engine::GameObject* copy = EffectManager::instance->PlayingEffect(name, part->position(), part->rotation(), part);
+        if (!copy) return;
+        copy->localPosition = engine::Vec3(0, 0, 0);
+        auto slot = std::find_if(live_.begin(), live_.end(), [](const Live& l) { return !l.copy; });
+        if (slot != live_.end()) *slot = {copy, e.destroyTime};
+        else world().destroy(*copy, e.destroyTime / std::max(animationSpeed(), 0.1f));  // all slots busy: engine time
         return;
     }
     engine::log(gameObject().name() + ": no effect entry named " + name);
+}
+
+float AnimationEffects::animationSpeed() const {
+    const auto* animator = getComponent<engine::Animator>();
+    return animator ? std::max(animator->speed, 0.0f) : 1.0f;
+}
+
+void AnimationEffects::update() {
+    const float elapsed = world().time().deltaTime * animationSpeed();
+    for (Live& l : live_) {
+        if (!l.copy) continue;
+        l.remaining -= elapsed;
+        if (l.remaining <= 0) {
+            world().destroy(*l.copy);
+            l.copy = nullptr;
+        }
+    }
 }
 
 SD_REGISTER_COMPONENT(AnimationEffects);

@@ -1,6 +1,7 @@
 // What a player sees in each shipped scene, drawn off screen (llvmpipe without a GPU) at a desktop
-// size and at a phone-like one: a frame that is not blank, the buttons and bars drawn where the
-// scene's layout puts them, and the characters visible in their half of the screen, in their own
+// size, at a wide phone's and at a portrait phone's (the landscape canvas letterboxed): a frame
+// that is not blank, the buttons and bars drawn where the scene's layout puts them, every label's
+// glyphs inside its rect, and the characters visible in their half of the screen, in their own
 // colours and clear of the UI. The frames are kept as PNGs in <build>/screenshots/.
 #include <gtest/gtest.h>
 
@@ -44,8 +45,26 @@ struct Frame {
     }
 };
 
+// The part of a window's frame inside `area` (in window pixels from the bottom left).
+Frame canvasOf(const Frame& window, const engine::CanvasArea& area) {
+    Frame c;
+    c.width = static_cast<int>(area.size.x);
+    c.height = static_cast<int>(area.size.y);
+    const int left = static_cast<int>(area.origin.x);
+    const int top = window.height - static_cast<int>(area.origin.y) - c.height;  // rows run from the top
+    c.rgba.resize(static_cast<size_t>(c.width) * static_cast<size_t>(c.height) * 4);
+    for (int row = 0; row < c.height; ++row) {
+        const auto from = window.rgba.begin() + ((static_cast<long>(top + row) * window.width + left) * 4);
+        std::copy(from, from + static_cast<long>(c.width) * 4, c.rgba.begin() + static_cast<long>(row) * c.width * 4);
+    }
+    return c;
+}
+
+// A window size, and the canvas the game must draw in inside it (the whole window unless the
+// window is narrower than the landscape layout).
 struct Size {
     int width, height;
+    int canvasY = 0, canvasHeight = 0;  // 0: the window's own height
 };
 
 // A character of the scene, the half of the screen it must stand in, and the least share of the
@@ -187,21 +206,19 @@ Silhouette silhouette(const Frame& with, const Frame& without, const std::vector
     return s;
 }
 
-class SceneLook : public ::testing::TestWithParam<std::tuple<SceneCase, Size>> {
+// An off-screen desktop backend of a given window size and a world of the shipped assets on it.
+class LookFixture {
 protected:
-    void SetUp() override {
+    // Opens the window; a screenshot path makes the backend run in fixed steps and keep the
+    // frame at `at` seconds as a PNG.
+    void open(Size size, const std::string& screenshot = {}, double at = 0) {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        const auto& [c, size] = GetParam();
-        fs::create_directories(screenshotDir());
-        shotPath = (screenshotDir() / (std::string(c.scene) + "-" + std::to_string(size.width) + "x" +
-                                       std::to_string(size.height) + ".png")).string();
-        fs::remove(shotPath);  // an earlier run's picture must not stand in for this one's
         engine::BackendOptions options;
         options.windowWidth = size.width;
         options.windowHeight = size.height;
         options.offscreen = true;
-        options.screenshotPath = shotPath;  // fixed steps, and the frame at `at` kept as a PNG
-        options.screenshotAt = c.at;
+        options.screenshotPath = screenshot;
+        options.screenshotAt = at;
         backend = std::make_unique<sdl::DesktopBackend>(options);
         std::string error;
         ASSERT_TRUE(backend->open(error)) << error;
@@ -211,27 +228,46 @@ protected:
         world = std::make_unique<engine::World>(std::move(cfg));
         backend->attach(*world);
     }
-    void TearDown() override {
+    void close() {
         if (world) backend->detach(*world);
         world.reset();
         backend.reset();
     }
-    // Runs the scene to the case's time; the last frame goes through the backend, which draws it
-    // and writes the PNG.
-    Frame runTo(const SceneCase& c) {
+    // The window's pixels as the backend drew them, bars included.
+    Frame windowFrame() {
         Frame f;
-        if (!world->loadSceneNow(c.scene)) return f;
-        const int frames = static_cast<int>(c.at / world->fixedDelta() + 0.5);
-        for (int i = 1; i < frames; ++i) world->step();
-        backend->frame(*world);
         backend->readPixels(f.rgba, f.width, f.height);
         return f;
     }
+    // What the world looks like now, in its canvas (the part of the window the game draws in).
     Frame redraw() {
-        Frame f;
         backend->draw(*world);
-        backend->readPixels(f.rgba, f.width, f.height);
-        return f;
+        return canvasOf(windowFrame(), world->input().canvas());
+    }
+
+    std::unique_ptr<sdl::DesktopBackend> backend;
+    std::unique_ptr<engine::World> world;
+};
+
+class SceneLook : public LookFixture, public ::testing::TestWithParam<std::tuple<SceneCase, Size>> {
+protected:
+    void SetUp() override {
+        const auto& [c, size] = GetParam();
+        fs::create_directories(screenshotDir());
+        shotPath = (screenshotDir() / (std::string(c.scene) + "-" + std::to_string(size.width) + "x" +
+                                       std::to_string(size.height) + ".png")).string();
+        fs::remove(shotPath);  // an earlier run's picture must not stand in for this one's
+        open(size, shotPath, c.at);
+    }
+    void TearDown() override { close(); }
+    // Runs the scene to the case's time; the last frame goes through the backend, which draws it
+    // and writes the PNG. The whole window's frame, bars included.
+    Frame runTo(const SceneCase& c) {
+        if (!world->loadSceneNow(c.scene)) return {};
+        const int frames = static_cast<int>(c.at / world->fixedDelta() + 0.5);
+        for (int i = 1; i < frames; ++i) world->step();
+        backend->frame(*world);
+        return windowFrame();
     }
     engine::ScreenRect rectOf(const char* path) const {
         const engine::GameObject* o = world->find(path);
@@ -239,16 +275,36 @@ protected:
     }
 
     std::string shotPath;
-    std::unique_ptr<sdl::DesktopBackend> backend;
-    std::unique_ptr<engine::World> world;
 };
 
 TEST_P(SceneLook, ShowsItsUiAndCharactersWhereTheSceneWantsThem) {
     const auto& [c, size] = GetParam();
-    Frame f = runTo(c);
-    ASSERT_EQ(f.width, size.width) << c.scene << " did not load or draw";
-    ASSERT_EQ(f.height, size.height);
+    const Frame window = runTo(c);
+    ASSERT_EQ(window.width, size.width) << c.scene << " did not load or draw";
+    ASSERT_EQ(window.height, size.height);
     EXPECT_TRUE(fs::exists(shotPath)) << shotPath;
+
+    // The canvas: the whole window, or a centred landscape strip with black bars above and below,
+    // drawn to its edges. Every other check looks at the canvas alone.
+    const engine::CanvasArea area = world->input().canvas();
+    const int canvasHeight = size.canvasHeight ? size.canvasHeight : size.height;
+    ASSERT_EQ(area.origin, engine::Vec2(0, size.canvasY));
+    ASSERT_EQ(area.size, engine::Vec2(size.width, canvasHeight));
+    auto unlit = [&](int y) {
+        int n = 0;
+        for (int x = 0; x < window.width; ++x) {
+            Rgb p = window.at(x, y);
+            n += p.r + p.g + p.b == 0;
+        }
+        return n;
+    };
+    int barPixelsLit = 0;
+    for (int y = 0; y < window.height; ++y)
+        if (y < size.canvasY || y >= size.canvasY + canvasHeight) barPixelsLit += window.width - unlit(y);
+    EXPECT_EQ(barPixelsLit, 0) << "the bars around the canvas are black";
+    for (int y : {size.canvasY, size.canvasY + canvasHeight - 1})
+        EXPECT_LT(unlit(y), window.width / 2) << "the canvas's edge row " << y << " is drawn";
+    const Frame f = canvasOf(window, area);
     EXPECT_EQ(blankness(f), "") << c.scene << " looks blank";
 
     // Buttons and bars: their colour well inside their rects, left and right of their labels.
@@ -355,7 +411,9 @@ const SceneCase kScenes[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneLook,
-                         ::testing::Combine(::testing::ValuesIn(kScenes), ::testing::Values(Size{1280, 720}, Size{2400, 1080})),
+                         ::testing::Combine(::testing::ValuesIn(kScenes),
+                                            // a portrait phone: a 720 x 405 canvas from y = 437
+                                            ::testing::Values(Size{1280, 720}, Size{2400, 1080}, Size{720, 1280, 437, 405})),
                          [](const auto& info) {
                              const SceneCase& c = std::get<0>(info.param);
                              const Size& size = std::get<1>(info.param);
@@ -404,36 +462,10 @@ WindUpContrast bladeContrast(const Frame& with, const Frame& without) {
     return out;
 }
 
-class EnemyWindUp : public ::testing::TestWithParam<int> {
+class EnemyWindUp : public LookFixture, public ::testing::TestWithParam<int> {
 protected:
-    void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        engine::BackendOptions options;
-        options.windowWidth = 1280;
-        options.windowHeight = 720;
-        options.offscreen = true;
-        backend = std::make_unique<sdl::DesktopBackend>(options);
-        std::string error;
-        ASSERT_TRUE(backend->open(error)) << error;
-        engine::Log::instance().clear();
-        engine::WorldConfig cfg;
-        cfg.assetsDir = assetsDir();
-        world = std::make_unique<engine::World>(std::move(cfg));
-        backend->attach(*world);
-    }
-    void TearDown() override {
-        if (world) backend->detach(*world);
-        world.reset();
-        backend.reset();
-    }
-    Frame grab() {
-        Frame f;
-        backend->draw(*world);
-        backend->readPixels(f.rgba, f.width, f.height);
-        return f;
-    }
-    std::unique_ptr<sdl::DesktopBackend> backend;
-    std::unique_ptr<engine::World> world;
+    void SetUp() override { open({1280, 720}); }
+    void TearDown() override { close(); }
 };
 
 TEST_P(EnemyWindUp, TheBladeStandsOutInEveryDirection) {
@@ -466,7 +498,7 @@ TEST_P(EnemyWindUp, TheBladeStandsOutInEveryDirection) {
             world->step();
             ASSERT_LT(world->time().unscaledTime, 200.0) << state << " never reached its wind-up";
         }
-        Frame with = grab();
+        Frame with = redraw();
         std::string error;
         sdl::writePng((dir / ("WindUp-Enemy" + std::to_string(enemy + 1) + "-" + direction + ".png")).string(), with.width,
                       with.height, with.rgba, error);
@@ -474,7 +506,7 @@ TEST_P(EnemyWindUp, TheBladeStandsOutInEveryDirection) {
         for (engine::GameObject* c : hand->children())
             if (c->activeSelf()) held.push_back(c);
         for (auto* c : held) c->setActive(false);
-        Frame without = grab();
+        Frame without = redraw();
         for (auto* c : held) c->setActive(true);
         WindUpContrast b = bladeContrast(with, without);
         EXPECT_GT(b.pixels, 300) << "Enemy" << enemy + 1 << " " << state << ": the blade hardly shows";

@@ -139,6 +139,35 @@ TEST(UiTap, PressAndReleaseWithinOneFrameIsATap) {
     EXPECT_EQ(s.counter->pressesSeen, 1);
 }
 
+// A letterboxed window: taps are fed in window pixels; one on the button where the canvas shows
+// it taps it, one on a bar taps nothing and is not even a press for the game.
+TEST(UiTap, ALetterboxedWindowIsTappedWhereItsCanvasShows) {
+    struct Case {
+        Vec2 window, tap;
+        int hits, presses;
+    };
+    // The button: 200 x 100 canvas units at the canvas's centre.
+    const Case cases[] = {
+        {{1280, 720}, {640, 360}, 1, 1},
+        {{2400, 1080}, {1200, 540}, 1, 1},
+        {{720, 1280}, {360, 640}, 1, 1},   // canvas 720 x 405 from y = 437: its centre
+        {{720, 1280}, {360, 202}, 0, 0},   // the canvas's centre as if it filled the window: the bottom bar
+        {{720, 1280}, {360, 1250}, 0, 0},  // the top bar
+        {{720, 1280}, {360, 700}, 0, 1},   // in the canvas, above the button
+        {{1280, 800}, {640, 400}, 1, 1},   // 16:10: canvas 1280 x 720 from y = 40
+        {{1280, 800}, {640, 20}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ButtonScene s;
+        s.world->input().setScreenSize(c.window);
+        s.button(*s.root, "Button", {0, 0}, {200, 100});
+        s.world->step();
+        s.tap(c.tap);
+        EXPECT_EQ(s.counter->hits, c.hits) << c.window.x << "x" << c.window.y << " at " << c.tap.x << ", " << c.tap.y;
+        EXPECT_EQ(s.counter->pressesSeen, c.presses) << c.window.x << "x" << c.window.y << " at " << c.tap.x << ", " << c.tap.y;
+    }
+}
+
 TEST(UiTap, TopmostEligibleButtonWins) {
     // Two buttons on the same spot: "Over" is drawn last, so it wins unless something makes it
     // ineligible, and then the one beneath gets the tap.

@@ -69,6 +69,7 @@ TEST(RectResolution, AnchorsPivotsAndParents) {
     };
     for (const Case& c : cases) {
         mediatest::Fixture f;
+        f.world->input().setNarrowestAspect(0);  // the rects of any screen, tall ones too
         f.world->input().setScreenSize(c.screen);
         engine::GameObject& canvas = f.canvas();
         canvas.getComponent<engine::Canvas>()->matchWidthOrHeight = c.match;

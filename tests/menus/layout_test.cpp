@@ -32,6 +32,7 @@ TEST_P(GridTest, PlacesChildrenFromTheFirstAndEnlargesPastTheScreen) {
     menutest::TempAssets assets;
     auto world = menutest::makeWorld(assets.path());
     // At one pixel per canvas unit the canvas's rect, driven by the UI, carries the screen's size.
+    world->input().setNarrowestAspect(0);  // any screen's shape, tall ones too
     world->input().setScreenSize(c.screen);
     GameObject& canvas = world->createObject("Canvas");
     canvas.addComponent<engine::Canvas>().referenceResolution = c.screen;

@@ -111,4 +111,63 @@ TEST(Input, AFloodOfEventsIsBoundedAndKeepsTheLastState) {
     EXPECT_FALSE(in.pointerHeld());
 }
 
+// Which windows letterbox, and where their canvas lies: landscape windows of 16:9 or wider are
+// all canvas; narrower ones get a centred 16:9 strip across their full width.
+TEST(Input, WindowsNarrowerThanTheLayoutAreLetterboxed) {
+    struct Case {
+        Vec2 window, origin, size;
+    };
+    const Case cases[] = {
+        {{1280, 720}, {0, 0}, {1280, 720}},
+        {{2400, 1080}, {0, 0}, {2400, 1080}},   // wider than 16:9: the layout stretches
+        {{720, 1280}, {0, 437}, {720, 405}},    // a portrait phone
+        {{1280, 800}, {0, 40}, {1280, 720}},    // 16:10
+        {{1001, 1000}, {0, 218}, {1001, 563}},  // bars of 218 below, 219 above
+        {{0, 0}, {0, 0}, {0, 0}},               // a minimised window
+    };
+    EXPECT_EQ(engine::canvasArea({720, 1280}, 0).size, Vec2(720, 1280)) << "an aspect of 0 never letterboxes";
+    for (const Case& c : cases) {
+        engine::CanvasArea a = engine::canvasArea(c.window);
+        EXPECT_EQ(a.origin, c.origin) << c.window.x << "x" << c.window.y;
+        EXPECT_EQ(a.size, c.size) << c.window.x << "x" << c.window.y;
+        Input in;
+        in.setScreenSize(c.window);
+        EXPECT_EQ(in.screenSize(), c.size) << "the game lays out in the canvas";
+        EXPECT_EQ(in.windowSize(), c.window);
+        EXPECT_EQ(in.windowPoint({10, 20}), c.origin + Vec2(10, 20));
+    }
+}
+
+// Positions are fed in window pixels and read in canvas pixels; a press that goes down on a bar
+// is no press at all, while a press in the canvas may be dragged over a bar.
+TEST(Input, PointerPositionsAreMappedIntoTheLetterboxedCanvas) {
+    Input in;
+    in.setScreenSize({720, 1280});  // canvas 720 x 405 from y = 437
+    in.pointerDown({100, 1200});    // the top bar
+    in.pointerUp({100, 1200});
+    in.sample();
+    EXPECT_FALSE(in.pointerPressed());
+    EXPECT_FALSE(in.pointerReleased());
+    in.pointerDown({100, 20});  // the bottom bar
+    in.sample();
+    EXPECT_FALSE(in.pointerPressed());
+    EXPECT_FALSE(in.pointerHeld());
+    in.pointerUp({100, 20});
+    in.sample();
+    EXPECT_FALSE(in.pointerReleased());
+
+    in.pointerDown({100, 500});
+    in.sample();
+    EXPECT_TRUE(in.pointerPressed());
+    EXPECT_EQ(in.pressPosition(), Vec2(100, 63));
+    in.pointerMove({300, 1000});  // on into the top bar
+    in.sample();
+    EXPECT_TRUE(in.pointerHeld());
+    EXPECT_EQ(in.pointerPosition(), Vec2(300, 563));
+    in.pointerUp();
+    in.sample();
+    EXPECT_TRUE(in.pointerReleased());
+    EXPECT_EQ(in.pointerPosition(), Vec2(300, 563)) << "released where it last went";
+}
+
 }  // namespace

@@ -83,4 +83,10 @@ DrawCounter& drawCounter() {
     return counter;
 }
 
+void Viewport::apply() const {
+    glViewport(x, y, width, height);
+    glScissor(x, y, width, height);
+    glEnable(GL_SCISSOR_TEST);
+}
+
 }  // namespace sdl

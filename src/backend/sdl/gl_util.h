@@ -24,6 +24,15 @@ bool isSoftwareRasterizer(std::string_view renderer);
 /// sample (a GPU resolves them almost for free), so none there.
 int multisamplesFor(const char* setting, std::string_view renderer);
 
+/// The part of the window a frame is drawn into (the letterboxed canvas), in whole pixels from
+/// the window's lower left corner.
+struct Viewport {
+    int x = 0, y = 0, width = 1, height = 1;
+    /// Makes it the viewport and the scissor box (the scissor test on), so nothing drawn spills
+    /// onto the bars around it.
+    void apply() const;
+};
+
 /// Draw calls issued since the last reset (for the frame statistics).
 struct DrawCounter {
     int calls = 0;

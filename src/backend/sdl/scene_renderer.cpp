@@ -99,6 +99,7 @@ bool SceneRenderer::init(std::string& error) {
         lit.fogDensity = location(p, "uFogDensity");
         lit.alpha = location(p, "uAlpha");
         lit.grade = location(p, "uGrade");
+        lit.gradeOrigin = location(p, "uGradeOrigin");
     }
     depthProgram_ = buildProgram(shaders::kDepthVertex, shaders::kDepthFragment, error);
     if (!depthProgram_) return false;
@@ -119,8 +120,10 @@ bool SceneRenderer::init(std::string& error) {
     }
     uParticleViewProj_ = location(particleProgram_, "uViewProj");
     uParticleGrade_ = location(particleProgram_, "uGrade");
+    uParticleGradeOrigin_ = location(particleProgram_, "uGradeOrigin");
     uSkyColor_ = location(skyProgram_, "uColor");
     uSkyGrade_ = location(skyProgram_, "uGrade");
+    uSkyGradeOrigin_ = location(skyProgram_, "uGradeOrigin");
     GLint samples = 0;
     glGetIntegerv(GL_SAMPLES, &samples);
     samples_ = std::max(samples, 1);
@@ -413,18 +416,19 @@ void SceneRenderer::countDraw(GLsizei indices) {
     triangles_ += indices / 3;
 }
 
-void SceneRenderer::draw(engine::World& world, int width, int height, FrameStats& stats) {
+void SceneRenderer::draw(engine::World& world, const Viewport& viewport, FrameStats& stats) {
     drawCalls_ = 0;
     triangles_ = 0;
     meshes_ = 0;
     rebakes_ = 0;
     ++frame_;
-    width = std::max(width, 1);
-    height = std::max(height, 1);
+    const int width = std::max(viewport.width, 1), height = std::max(viewport.height, 1);
+    const Viewport area{viewport.x, viewport.y, width, height};
+    const glm::vec2 origin{static_cast<float>(area.x), static_cast<float>(area.y)};
     engine::Camera* camera = activeCamera(world, cameras_);
     engine::Color bg = camera ? camera->backgroundColor : engine::Color{0.08f, 0.08f, 0.1f, 1};
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, width, height);
+    area.apply();
     glClearColor(bg.r, bg.g, bg.b, 1);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
@@ -535,6 +539,7 @@ void SceneRenderer::draw(engine::World& world, int width, int height, FrameStats
 
     // Shadow pass: depth from the light, casters only.
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glDisable(GL_SCISSOR_TEST);  // the whole map
     glViewport(0, 0, kShadowSize, kShadowSize);
     glClear(GL_DEPTH_BUFFER_BIT);
     glUseProgram(depthProgram_);
@@ -562,12 +567,13 @@ void SceneRenderer::draw(engine::World& world, int width, int height, FrameStats
     // Main pass, into the window's (multisampled) framebuffer. A graded picture first gets its
     // sky drawn, so the grade reaches it too.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, width, height);
+    area.apply();
     if (graded) {
         glDisable(GL_DEPTH_TEST);
         glUseProgram(skyProgram_);
         glUniform3f(uSkyColor_, bg.r, bg.g, bg.b);
         glUniform4f(uSkyGrade_, saturation, vignette, static_cast<float>(width), static_cast<float>(height));
+        glUniform2f(uSkyGradeOrigin_, origin.x, origin.y);
         glBindVertexArray(emptyVao_);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         countDraw(3);
@@ -582,6 +588,7 @@ void SceneRenderer::draw(engine::World& world, int width, int height, FrameStats
     litFrame_.fogColor = toLinear(bg);
     litFrame_.fogDensity = camera->orthographic ? 0.0f : kFogDensity;
     litFrame_.grade = {saturation, vignette, static_cast<float>(width), static_cast<float>(height)};
+    litFrame_.gradeOrigin = origin;
     litFrame_.graded = graded ? kGraded : 0;
     for (const Batch* batch : drawn_) {
         useLit(batch->litBits);
@@ -610,7 +617,8 @@ void SceneRenderer::draw(engine::World& world, int width, int height, FrameStats
 
     glUseProgram(particleProgram_);
     glUniform4f(uParticleGrade_, saturation, vignette, static_cast<float>(width), static_cast<float>(height));
-    drawParticlesAndTrails(world, viewProj, eyePos, world.time().unscaledTime);
+    glUniform2f(uParticleGradeOrigin_, origin.x, origin.y);
+    drawParticlesAndTrails(world, viewProj, eyePos);
 
     glDepthMask(GL_TRUE);
     glDisable(GL_DEPTH_TEST);
@@ -639,11 +647,12 @@ SceneRenderer::LitProgram& SceneRenderer::useLit(int bits) {
     glUniform3f(lit.fogColor, f.fogColor.x, f.fogColor.y, f.fogColor.z);
     glUniform1f(lit.fogDensity, f.fogDensity);
     glUniform4f(lit.grade, f.grade.x, f.grade.y, f.grade.z, f.grade.w);
+    glUniform2f(lit.gradeOrigin, f.gradeOrigin.x, f.gradeOrigin.y);
     glUniform1f(lit.alpha, 1);
     return lit;
 }
 
-void SceneRenderer::drawParticlesAndTrails(engine::World& world, const glm::mat4& viewProj, Vec3 eye, float now) {
+void SceneRenderer::drawParticlesAndTrails(engine::World& world, const glm::mat4& viewProj, Vec3 eye) {
     particleData_.clear();
     auto vertex = [&](Vec3 p, float u, float v, const engine::Color& c, float alpha) {
         particleData_.insert(particleData_.end(), {p.x, p.y, p.z, u, v, c.r, c.g, c.b, alpha});
@@ -692,12 +701,12 @@ void SceneRenderer::drawParticlesAndTrails(engine::World& world, const glm::mat4
                     if (length <= 0.05f) continue;
                 }
                 Vec3 base = Vec3(m * glm::vec4(0, 0, trail->start, 1)), tip = Vec3(m * glm::vec4(0, 0, trail->start + length, 1));
-                trail->addSample(base, tip, now);
+                trail->addSample(base, tip);
                 const engine::TrailRenderer::Sample* previous = nullptr;
-                trail->forEachLive(now, [&](const engine::TrailRenderer::Sample& s) {
+                trail->forEachLive([&](const engine::TrailRenderer::Sample& s) {
                     if (previous) {
-                        float a0 = trail->color.a * (1.0f - (now - previous->time) / trail->duration);
-                        float a1 = trail->color.a * (1.0f - (now - s.time) / trail->duration);
+                        float a0 = trail->color.a * (1.0f - trail->age(*previous));
+                        float a1 = trail->color.a * (1.0f - trail->age(s));
                         Vec3 mid0 = (previous->base + previous->tip) * 0.5f, mid1 = (s.base + s.tip) * 0.5f;
                         // Each segment is two strips, edge to middle to edge, fading toward both edges.
                         vertex(previous->base, 0, -1, trail->color, a0), vertex(mid0, 0, 0, trail->color, a0), vertex(s.base, 0, -1, trail->color, a1);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "backend/sdl/batch_mesh.h"
+#include "backend/sdl/gl_util.h"
 #include "backend/sdl/pose.h"
 #include "platform/camera.h"
 #include "platform/mesh.h"
@@ -47,8 +48,9 @@ public:
     /// Builds the shaders and the shadow map; false with the compiler's message on failure.
     /// Needs a current context.
     bool init(std::string& error);
-    /// Draws the scene into the window's framebuffer, a viewport of w × h pixels.
-    void draw(engine::World& world, int width, int height, FrameStats& stats);
+    /// Draws the scene into the window's framebuffer, inside the viewport (the camera's aspect is
+    /// the viewport's; nothing is drawn outside it).
+    void draw(engine::World& world, const Viewport& viewport, FrameStats& stats);
     /// The camera the scene is drawn from: the first enabled Camera on an active object.
     static engine::Camera* activeCamera(engine::World& world, std::vector<engine::Camera*>& scratch);
     /// Samples per pixel of the window's framebuffer (4, or 1 where the driver has none).
@@ -103,7 +105,7 @@ private:
     void bake(Batch& batch);
     void upload(GLuint& vao, GLuint& vbo, GLuint& ibo, const BatchMesh& mesh);
     const GpuMesh& transparentMesh(const engine::MeshRenderer& mesh);
-    void drawParticlesAndTrails(engine::World& world, const glm::mat4& viewProj, engine::Vec3 eye, float now);
+    void drawParticlesAndTrails(engine::World& world, const glm::mat4& viewProj, engine::Vec3 eye);
     void countDraw(GLsizei indices);
 
     // The lit shader's variants, indexed by their bits (scene_shaders.h): each draw takes the one
@@ -112,7 +114,7 @@ private:
     struct LitProgram {
         GLuint program = 0;
         GLint viewProj = -1, eye = -1, lightDir = -1, shadowFromWorld = -1, shadow = -1, fogColor = -1,
-              fogDensity = -1, alpha = -1, grade = -1;
+              fogDensity = -1, alpha = -1, grade = -1, gradeOrigin = -1;
         uint64_t setUpFrame = 0;  // the frame whose uniforms it holds
     };
     // The frame's values of the lit programs' uniforms, given to each program the first time the
@@ -122,6 +124,7 @@ private:
         engine::Vec3 eye{0}, fogColor{0};
         float fogDensity = 0;
         glm::vec4 grade{1, 0, 1, 1};
+        glm::vec2 gradeOrigin{0, 0};  // the viewport's corner, for the vignette
         int graded = 0;  // kGraded when the camera grades, else 0
     };
     LitProgram& useLit(int bits);
@@ -129,8 +132,8 @@ private:
     LitFrame litFrame_;
     GLuint depthProgram_ = 0, particleProgram_ = 0, skyProgram_ = 0;
     GLint uDepthViewProj_ = -1;
-    GLint uParticleViewProj_ = -1, uParticleGrade_ = -1;
-    GLint uSkyColor_ = -1, uSkyGrade_ = -1;
+    GLint uParticleViewProj_ = -1, uParticleGrade_ = -1, uParticleGradeOrigin_ = -1;
+    GLint uSkyColor_ = -1, uSkyGrade_ = -1, uSkyGradeOrigin_ = -1;
 
     // The frame's slots: 16 floats each, uploaded once as a uniform buffer; a batch binds the
     // range from its first slot. A batch holds at most kMaxBatchSlots slots; bigger trees are

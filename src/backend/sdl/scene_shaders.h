@@ -21,10 +21,11 @@ namespace sdl::shaders {
 // The camera's grade: saturation (1 as is, 0 grey) and a vignette darkening the corners.
 #define SD_GRADE                                                                     \
     "uniform vec4 uGrade;  // saturation, vignette, viewport width and height\n"   \
+    "uniform vec2 uGradeOrigin;  // the viewport's lower left corner in the window\n" \
     "vec3 gradeAlways(vec3 c) {\n"                                                   \
     "    float grey = dot(c, vec3(0.299, 0.587, 0.114));\n"                          \
     "    c = mix(vec3(grey), c, uGrade.x);\n"                                        \
-    "    vec2 p = gl_FragCoord.xy / uGrade.zw - 0.5;\n"                              \
+    "    vec2 p = (gl_FragCoord.xy - uGradeOrigin) / uGrade.zw - 0.5;\n"             \
     "    return c * (1.0 - uGrade.y * smoothstep(0.2, 0.75, length(p)));\n"          \
     "}\n"                                                                            \
     "vec3 graded(vec3 c) { return uGrade.x == 1.0 && uGrade.y == 0.0 ? c : gradeAlways(c); }\n"

@@ -103,9 +103,8 @@ bool UiRenderer::init(const FontAtlas& font, std::string& error) {
     return true;
 }
 
-void UiRenderer::begin(int width, int height) {
-    width_ = width;
-    height_ = height;
+void UiRenderer::begin(const Viewport& viewport) {
+    viewport_ = viewport;
     vertices_.clear();
     batches_.clear();
 }
@@ -226,13 +225,13 @@ void UiRenderer::queueWorld(engine::World& world) {
 
 void UiRenderer::end(FrameStats& stats) {
     if (vertices_.empty()) return;
-    glViewport(0, 0, width_, height_);
+    viewport_.apply();
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(program_);
-    glUniform2f(uScreen_, static_cast<float>(width_), static_cast<float>(height_));
+    glUniform2f(uScreen_, static_cast<float>(viewport_.width), static_cast<float>(viewport_.height));
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     size_t bytes = vertices_.size() * sizeof(Vertex);

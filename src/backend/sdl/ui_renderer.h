@@ -25,8 +25,9 @@ public:
 
     /// Builds the shader and the font's texture; false with the reason on failure.
     bool init(const FontAtlas& font, std::string& error);
-    /// Starts a frame of w × h pixels.
-    void begin(int width, int height);
+    /// Starts a frame drawn into the viewport: UI pixels are the viewport's (origin at its lower
+    /// left corner), and nothing is drawn outside it.
+    void begin(const Viewport& viewport);
     /// Queues every image and label of the world's active canvases, in drawing order.
     void queueWorld(engine::World& world);
     /// Queues a rectangle of one colour, or of a picture tinted by the colour.
@@ -66,7 +67,7 @@ private:
     size_t vboCapacity_ = 0;
     const FontAtlas* font_ = nullptr;
     std::string assetsDir_ = "assets";
-    int width_ = 0, height_ = 0;
+    Viewport viewport_;
     std::vector<Vertex> vertices_;
     std::vector<Batch> batches_;
     std::vector<GlyphQuad> glyphs_;
