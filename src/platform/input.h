@@ -31,7 +31,6 @@ struct CanvasArea {
         return windowPoint.x >= origin.x && windowPoint.y >= origin.y && windowPoint.x <= origin.x + size.x &&
                windowPoint.y <= origin.y + size.y;
     }
-    bool letterboxed(Vec2 window) const { return size != window; }
 };
 
 /// The canvas of a window of `window` pixels: the whole window when it is at least

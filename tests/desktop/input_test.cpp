@@ -230,6 +230,38 @@ TEST_F(SdlPointer, ResizingTheWindowRescalesTheScreenAndTheCloseButtonEndsTheRun
     EXPECT_FALSE(backend->frame(*world)) << "the window's close button ends the run";
 }
 
+TEST_F(SdlPointer, APortraitWindowIsTappedWhereItsLetterboxedCanvasShowsTheButton) {
+    // 720 x 1280: a 720 x 405 canvas from y = 437, the button its lower left quarter.
+    const int width = 720, height = 1280;
+    SDL_SetWindowSize(backend->window(), width, height);
+    frame({});
+    ASSERT_EQ(world->input().windowSize(), engine::Vec2(width, height));
+    EXPECT_EQ(world->input().screenSize(), engine::Vec2(720, 405));
+    auto click = [&](int x, int yUp) {
+        SDL_Event down = mouseButton(SDL_MOUSEBUTTONDOWN, x, 0), up = mouseButton(SDL_MOUSEBUTTONUP, x, 0);
+        down.button.y = up.button.y = height - yUp;
+        frame({down, up});
+    };
+    struct Case {
+        int x, yUp;
+        int taps;
+        bool pressed;
+    };
+    const Case cases[] = {
+        {180, 540, 1, true},   // the button, where the canvas shows it
+        {180, 100, 0, false},  // the bottom bar (the button's place in a window without bars)
+        {180, 1200, 0, false}, // the top bar
+        {540, 540, 0, true},   // the canvas beside the button
+    };
+    for (const Case& c : cases) {
+        PointerRecorder::taps = 0;
+        click(c.x, c.yUp);
+        EXPECT_EQ(PointerRecorder::taps, c.taps) << c.x << ", " << c.yUp;
+        EXPECT_EQ(PointerRecorder::frames.back().pressed, c.pressed) << c.x << ", " << c.yUp;
+    }
+    EXPECT_EQ(PointerRecorder::frames.back().position, engine::Vec2(540, 103)) << "positions in canvas pixels";
+}
+
 TEST(SdlInputScaling, HighDpiWindowsReportDrawablePixelsWithYUp) {
     // A 640 × 360 window drawn at 1280 × 720 pixels.
     sdl::SdlInput input;

@@ -28,9 +28,9 @@ engine::Json look(const engine::GameObject& o) {
     return j;
 }
 
-int liveSamples(const engine::TrailRenderer& t, float now) {
+int liveSamples(const engine::TrailRenderer& t) {
     int n = 0;
-    t.forEachLive(now, [&n](const engine::TrailRenderer::Sample&) { ++n; });
+    t.forEachLive([&n](const engine::TrailRenderer::Sample&) { ++n; });
     return n;
 }
 
@@ -63,7 +63,11 @@ TEST(PooledEffects, AReusedCopyOfEachTypeEqualsANewOne) {
              t.length = 2;
              t.color = {1, 0, 0, 1};
              t.duration = 10;
-             for (float time : {0.9f, 0.95f, 1.0f}) t.addSample({0, 0, 0}, {0, 0, 1}, time);
+             for (int frame = 0; frame < 3; ++frame) {  // drawn over three frames
+                 t.addSample({0, 0, 0}, {0, 0, 1});
+                 o.world().step();
+             }
+             ASSERT_GT(liveSamples(t), 0);
          }},
         {"StunCountdown",
          R"({"name": "Fx", "components": [{"type": "StunCountdown"}],
@@ -100,7 +104,8 @@ TEST(PooledEffects, AReusedCopyOfEachTypeEqualsANewOne) {
         EXPECT_EQ(look(*again), asNew);
         for (const auto& comp : again->components()) EXPECT_TRUE(comp->enabled);
         if (auto* trail = again->getComponent<engine::TrailRenderer>()) {
-            EXPECT_EQ(liveSamples(*trail, 1.0f), 0) << "a reused trail draws no band from where it was";
+            EXPECT_EQ(liveSamples(*trail), 0) << "a reused trail draws no band from where it was";
+            EXPECT_LT(trail->now(), 0.1) << "and its clock starts again";
         }
     }
 }
