@@ -259,16 +259,7 @@ void DesktopBackend::draw(engine::World& world) {
     SDL_GL_MakeCurrent(window_, context_);
     // A window narrower than the landscape layout shows it letterboxed: black bars, and the scene
     // and the UI inside the canvas (the input maps the pointer into it the same way).
-    const engine::Vec2 drawable{static_cast<float>(drawableWidth_), static_cast<float>(drawableHeight_)};
-    const engine::CanvasArea area = world.input().windowSize() == drawable ? world.input().canvas() : engine::canvasArea(drawable);
-    const Viewport canvas{static_cast<int>(area.origin.x), static_cast<int>(area.origin.y), static_cast<int>(area.size.x),
-                          static_cast<int>(area.size.y)};
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDisable(GL_SCISSOR_TEST);
-    if (canvas.width != drawableWidth_ || canvas.height != drawableHeight_) {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
+    const Viewport canvas = beginLetterboxedFrame(world.input(), drawableWidth_, drawableHeight_);
     scene_->draw(world, canvas, stats_);
     ui_->begin(canvas);
     ui_->queueWorld(world);

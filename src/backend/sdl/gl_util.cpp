@@ -83,6 +83,21 @@ DrawCounter& drawCounter() {
     return counter;
 }
 
+Viewport beginLetterboxedFrame(const engine::Input& input, int drawableWidth, int drawableHeight) {
+    const engine::Vec2 drawable{static_cast<float>(drawableWidth), static_cast<float>(drawableHeight)};
+    // The input's canvas, unless it was told another window size (a script's `screen` in a window).
+    const engine::CanvasArea area = input.windowSize() == drawable ? input.canvas() : engine::canvasArea(drawable);
+    const Viewport canvas{static_cast<int>(area.origin.x), static_cast<int>(area.origin.y), static_cast<int>(area.size.x),
+                          static_cast<int>(area.size.y)};
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    if (canvas.width != drawableWidth || canvas.height != drawableHeight) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    return canvas;
+}
+
 void Viewport::apply() const {
     glViewport(x, y, width, height);
     glScissor(x, y, width, height);

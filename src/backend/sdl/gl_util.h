@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/input.h"
+
 namespace sdl {
 
 /// True when the current context is OpenGL ES (shaders then get the ES version line).
@@ -32,6 +34,11 @@ struct Viewport {
     /// onto the bars around it.
     void apply() const;
 };
+
+/// Starts a frame of the window's framebuffer (`drawableWidth` x `drawableHeight` pixels): a window
+/// narrower than the landscape layout is letterboxed, its bars cleared black, and the canvas the
+/// input lays out and maps the pointer into is returned, for the scene and the UI to draw in.
+Viewport beginLetterboxedFrame(const engine::Input& input, int drawableWidth, int drawableHeight);
 
 /// Draw calls issued since the last reset (for the frame statistics).
 struct DrawCounter {
