@@ -202,10 +202,14 @@ void WebBackend::draw(engine::World& world) {
     stats_ = {};
     if (page_.contextLost || rendererBroken_ || !scene_) return;
     emscripten_webgl_make_context_current(context_);
-    scene_->draw(world, width_, height_, stats_);
-    ui_->begin(width_, height_);
+    // A portrait page shows the landscape canvas letterboxed, as the desktop does (the page's own
+    // "turn your phone" overlay lies over it).
+    const sdl::Viewport canvas = sdl::beginLetterboxedFrame(world.input(), width_, height_);
+    scene_->draw(world, canvas, stats_);
+    ui_->begin(canvas);
     ui_->queueWorld(world);
     ui_->end(stats_);
+    glDisable(GL_SCISSOR_TEST);
 }
 
 EM_BOOL WebBackend::onTouch(int type, const EmscriptenTouchEvent* e, void* self) {
