@@ -878,62 +878,145 @@ private:
 
 }  // namespace
 
-// Puts `o` back as the object JSON `j` describes it, the way Loader::build made it: a nested
-// template first (it made the first components and children), then this JSON's placement,
-// components and children. `component` and `child` count what of `o` is already restored.
-void World::restoreObject(GameObject& o, const Json& j, size_t& component, size_t& child, LoadContext& ctx) {
+// Plans putting `o` back as the object JSON `j` describes it, the way Loader::build made it: a
+// nested template first (it made the first components and children), then this JSON's placement,
+// components and children. `component` and `child` count what of `o` is already planned.
+void World::planObject(Pool& pool, GameObject& o, const Json& j, size_t& component, size_t& child, LoadContext& ctx) {
+    using Op = RestoreStep::Op;
     auto at = [&j](const char* key) -> const Json* {
         auto it = j.find(key);
         return it == j.end() ? nullptr : &*it;
     };
+    auto step = [&pool](Op op) -> RestoreStep& {
+        pool.restore.emplace_back();
+        pool.restore.back().op = op;
+        return pool.restore.back();
+    };
+    auto vec2 = [&](Op op, const Json& v) {
+        Vec2 value;
+        FieldCodec<Vec2>::read(v, value, ctx);
+        step(op).vec = Vec3(value.x, value.y, 0);
+    };
     if (const Json* t = at("template")) {
         TemplateRef nested = loadTemplate(t->get_ref<const std::string&>());
-        restoreObject(o, nested->root(), component, child, ctx);
+        pool.nested.push_back(nested);
+        planObject(pool, o, nested->root(), component, child, ctx);
     } else {
-        o.localPosition = Vec3(0, 0, 0);
-        o.localRotation = identityRotation();
-        o.localScale = Vec3(1, 1, 1);
-        o.active_ = true;
-        if (o.rect_) *o.rect_ = RectTransform{};
+        step(Op::ResetPlacement);
     }
-    if (const Json* name = at("name")) o.name_.assign(name->get_ref<const std::string&>());
-    if (const Json* v = at("position")) FieldCodec<Vec3>::read(*v, o.localPosition, ctx);
-    if (const Json* v = at("rotation")) FieldCodec<Quat>::read(*v, o.localRotation, ctx);
-    if (const Json* v = at("scale")) FieldCodec<Vec3>::read(*v, o.localScale, ctx);
-    if (const Json* v = at("active")) FieldCodec<bool>::read(*v, o.active_, ctx);
+    if (const Json* name = at("name")) step(Op::Name).json = name;
+    if (const Json* v = at("position")) FieldCodec<Vec3>::read(*v, step(Op::Position).vec, ctx);
+    if (const Json* v = at("rotation")) FieldCodec<Quat>::read(*v, step(Op::Rotation).quat, ctx);
+    if (const Json* v = at("scale")) FieldCodec<Vec3>::read(*v, step(Op::Scale).vec, ctx);
+    if (const Json* v = at("active")) FieldCodec<bool>::read(*v, step(Op::Active).flag, ctx);
     if (const Json* r = at("rect")) {
-        RectTransform& rt = o.rect();
         for (auto it = r->begin(); it != r->end(); ++it) {
             const std::string& k = it.key();
-            if (k == "anchorMin") FieldCodec<Vec2>::read(it.value(), rt.anchorMin, ctx);
-            else if (k == "anchorMax") FieldCodec<Vec2>::read(it.value(), rt.anchorMax, ctx);
-            else if (k == "pivot") FieldCodec<Vec2>::read(it.value(), rt.pivot, ctx);
-            else if (k == "anchoredPosition") FieldCodec<Vec3>::read(it.value(), rt.anchoredPosition, ctx);
-            else if (k == "sizeDelta") FieldCodec<Vec2>::read(it.value(), rt.sizeDelta, ctx);
+            if (k == "anchorMin") vec2(Op::AnchorMin, it.value());
+            else if (k == "anchorMax") vec2(Op::AnchorMax, it.value());
+            else if (k == "pivot") vec2(Op::Pivot, it.value());
+            else if (k == "anchoredPosition") FieldCodec<Vec3>::read(it.value(), step(Op::AnchoredPosition).vec, ctx);
+            else if (k == "sizeDelta") vec2(Op::SizeDelta, it.value());
         }
     }
     if (const Json* list = at("components"))
         for (const Json& cj : *list) {
             if (component >= o.components_.size()) ctx.fail("the copy has fewer components than its template");
-            Component& c = *o.components_[component++];
+            const uint32_t index = static_cast<uint32_t>(component++);
+            const ComponentType* type = o.components_[index]->type();
+            if (!type) ctx.fail("a pooled copy's component has no registered type");
             // Fields the template leaves out take a new component's values again: code may have
             // changed them during the copy's last use.
-            if (const ComponentType* type = c.type(); type && type->fresh) {
-                const Component& fresh = type->fresh();
-                for (const FieldInfo& f : type->fields)
-                    if (f.reset) f.reset(c, fresh);
-            }
+            RestoreStep& reset = step(Op::ResetComponent);
+            reset.index = index;
+            reset.type = type;
             for (auto it = cj.begin(); it != cj.end(); ++it) {
                 if (it.key() == "type") continue;
-                if (const FieldInfo* f = c.type()->field(it.key())) f->read(c, it.value(), ctx);
+                if (const FieldInfo* f = type->field(it.key())) {
+                    RestoreStep& s = step(Op::Field);
+                    s.index = index;
+                    s.type = type;
+                    s.field = f;
+                    s.json = &it.value();
+                }
             }
         }
     if (const Json* list = at("children"))
         for (const Json& cj : *list) {
             if (child >= o.children_.size()) ctx.fail("the copy has fewer children than its template");
+            step(Op::Enter).index = static_cast<uint32_t>(child);
             size_t cc = 0, ch = 0;
-            restoreObject(*o.children_[child++], cj, cc, ch, ctx);
+            planObject(pool, *o.children_[child++], cj, cc, ch, ctx);
+            step(Op::Leave);
         }
+}
+
+void World::planRestore(Pool& pool, const Template& t, GameObject& copy) {
+    pool.restore.clear();
+    pool.nested.clear();
+    if (!pool.reusable) return;
+    try {
+        RestoreContext ctx(*this, copy, t.file());
+        size_t component = 0, child = 0;
+        planObject(pool, copy, t.root(), component, child, ctx);
+        pool.restore.shrink_to_fit();
+    } catch (const std::exception&) {
+        // A template that loaded once plans; if not, its copies are simply never parked.
+        pool.reusable = false;
+        pool.restore.clear();
+        pool.nested.clear();
+    }
+}
+
+bool World::restoreCopy(const Pool& pool, GameObject& root, LoadContext& ctx) {
+    using Op = RestoreStep::Op;
+    GameObject* path[kMaxObjectDepth + 1];  // the objects entered, root first
+    size_t depth = 0;
+    path[0] = &root;
+    for (const RestoreStep& s : pool.restore) {
+        GameObject& o = *path[depth];
+        switch (s.op) {
+        case Op::Enter:
+            if (s.index >= o.children_.size() || depth + 1 > static_cast<size_t>(kMaxObjectDepth)) return false;
+            path[++depth] = o.children_[s.index];
+            break;
+        case Op::Leave:
+            if (depth == 0) return false;
+            --depth;
+            break;
+        case Op::ResetPlacement:
+            o.localPosition = Vec3(0, 0, 0);
+            o.localRotation = identityRotation();
+            o.localScale = Vec3(1, 1, 1);
+            o.active_ = true;
+            if (o.rect_) *o.rect_ = RectTransform{};
+            break;
+        case Op::Name: o.name_.assign(s.json->get_ref<const std::string&>()); break;
+        case Op::Position: o.localPosition = s.vec; break;
+        case Op::Rotation: o.localRotation = s.quat; break;
+        case Op::Scale: o.localScale = s.vec; break;
+        case Op::Active: o.active_ = s.flag; break;
+        case Op::AnchorMin: o.rect().anchorMin = Vec2(s.vec.x, s.vec.y); break;
+        case Op::AnchorMax: o.rect().anchorMax = Vec2(s.vec.x, s.vec.y); break;
+        case Op::Pivot: o.rect().pivot = Vec2(s.vec.x, s.vec.y); break;
+        case Op::AnchoredPosition: o.rect().anchoredPosition = s.vec; break;
+        case Op::SizeDelta: o.rect().sizeDelta = Vec2(s.vec.x, s.vec.y); break;
+        case Op::ResetComponent:
+        case Op::Field: {
+            if (s.index >= o.components_.size() || o.components_[s.index]->type() != s.type) return false;
+            Component& c = *o.components_[s.index];
+            if (s.op == Op::Field) {
+                s.field->read(c, *s.json, ctx);
+            } else if (s.type->fresh) {
+                const Component& fresh = s.type->fresh();
+                for (const FieldInfo& f : s.type->fields)
+                    if (f.reset) f.reset(c, fresh);
+            }
+            break;
+        }
+        }
+    }
+    return depth == 0;
 }
 
 // The pool of the template that `copy` is a first copy of: whether it can be pooled, and its shape.
@@ -961,6 +1044,7 @@ GameObject* World::spawnPooled(const TemplateRef& t, Vec3 position, Quat rotatio
     if (!copy) return nullptr;
     if (it == pools_.end()) {
         Pool pool = poolFor(*copy);
+        planRestore(pool, *t, *copy);
         pool.parked.reserve(8);
         it = pools_.emplace(t.get(), std::move(pool)).first;
     }
@@ -993,6 +1077,7 @@ void World::prewarmPool(const TemplateRef& t, int copies) {
         }
         if (it == pools_.end()) {
             Pool pool = poolFor(*copy);
+            planRestore(pool, *t, *copy);
             pool.parked.reserve(static_cast<size_t>(copies) + 8);
             it = pools_.emplace(t.get(), std::move(pool)).first;
         }
@@ -1052,11 +1137,14 @@ GameObject* World::takeParked(const TemplateRef& t, Vec3 position, Quat rotation
     pool.parked.pop_back();
     roots_.push_back(root);
     ++hierarchyVersion_;
+    bool restored = false;
     try {
         RestoreContext ctx(*this, *root, t->file());
-        size_t component = 0, child = 0;
-        restoreObject(*root, t->root(), component, child, ctx);
+        restored = restoreCopy(pool, *root, ctx);
     } catch (const std::exception&) {
+        restored = false;
+    }
+    if (!restored) {
         // Cannot happen with a template that once loaded; a plain copy is the safe answer.
         destroyNow(*root);
         return nullptr;

@@ -299,8 +299,15 @@ private:
     /// Destroys the parked copies, except those built ahead for the scene `loading`.
     void destroyParked(const std::string& loading = {});
     struct Pool;
+    struct RestoreStep;
     static Pool poolFor(GameObject& copy);
-    void restoreObject(GameObject& o, const Json& j, size_t& component, size_t& child, LoadContext& ctx);
+    /// Writes into `pool` the steps that put a copy of `t` back as `t` describes it, read from
+    /// the template's JSON once (`copy` is a copy of `t`, for its components' types). A template
+    /// that cannot be planned leaves the pool not reusable.
+    void planRestore(Pool& pool, const Template& t, GameObject& copy);
+    void planObject(Pool& pool, GameObject& o, const Json& j, size_t& component, size_t& child, LoadContext& ctx);
+    /// Runs the pool's restore steps on a parked copy; false if the copy no longer fits them.
+    static bool restoreCopy(const Pool& pool, GameObject& root, LoadContext& ctx);
     void collectDepthFirst(GameObject& o, std::vector<GameObject*>& out) const;
     GameObject* findImpl(std::string_view nameOrPath, bool includeInactive) const;
     void runSystems(Phase p);
@@ -394,8 +401,32 @@ private:
     };
     std::unordered_map<std::string, CachedScene> scenes_;
     static constexpr size_t kSpareChildren = 4;  // room a spawned copy's root keeps for more children
+    // One step of putting a parked copy back as its template describes it. The template's own
+    // placement values are parsed ahead; designer fields are read from their JSON value (kept by
+    // the pool's templates), so a reuse looks nothing up by name.
+    struct RestoreStep {
+        enum class Op : uint8_t {
+            Enter,           // into child `index` of the current object
+            Leave,           // back to its parent
+            ResetPlacement,  // the placement, flag and rect of an object without a template
+            Name, Position, Rotation, Scale, Active,
+            AnchorMin, AnchorMax, Pivot, AnchoredPosition, SizeDelta,
+            ResetComponent,  // component `index` takes a new component's values
+            Field,           // component `index` reads `field` from `json`
+        };
+        Op op = Op::Leave;
+        uint32_t index = 0;
+        Vec3 vec{0, 0, 0};  // Vec2 values use x and y
+        Quat quat = identityRotation();
+        bool flag = false;
+        const ComponentType* type = nullptr;  // the component's type, checked before it is touched
+        const FieldInfo* field = nullptr;
+        const Json* json = nullptr;          // a field's value, or the object's name
+    };
     struct Pool {
         bool reusable = false;        // every component type of the copy is reusable
+        std::vector<RestoreStep> restore;    // how a parked copy is put back (planRestore)
+        std::vector<TemplateRef> nested;     // templates the steps read from, kept alive
         size_t objects = 0, components = 0;  // the copy's shape, to refuse changed trees
         std::vector<GameObject*> parked;     // out of the hierarchy, inactive, ready for reuse
         std::string builtFor;                // the scene these copies were built ahead for, until it loads

@@ -120,6 +120,61 @@ TEST_F(Pool, ADestroyedCopyComesBackAsTheTemplateHasItWithItsOldHandlesDead) {
     EXPECT_NE(take(), again) << "a copy in use is not handed out twice";
 }
 
+// A copy of a template that nests another one, with overrides and a rect on both levels, comes
+// back equal to a new copy after its placement, rect and fields were all changed.
+TEST_F(Pool, AReusedCopyOfANestingTemplateEqualsANewOne) {
+    assets.write("templates/Badge.json", R"({"template": "Spark", "name": "Badge", "position": [1, 0, 0],
+        "rect": {"anchorMin": [0, 1], "sizeDelta": [40, 20], "anchoredPosition": [3, 4, 5]},
+        "components": [{"type": "Glow", "strength": 8}],
+        "children": [{"name": "Rim", "rect": {"pivot": [0, 0]}, "components": [{"type": "Glow"}]}]})");
+    engine::TemplateRef badge = world->loadTemplate("Badge");
+    auto spawnBadge = [&] { return world->spawnPooled(badge, {}, engine::identityRotation()); };
+    engine::GameObject* used = spawnBadge();
+    world->step();
+    used->setName("Used");
+    used->localScale = {5, 5, 5};
+    used->rect() = engine::RectTransform{};
+    used->rect().pivot = {1, 1};
+    for (engine::GameObject* child : {used->findChild("Core"), used->findChild("Rim")}) {
+        ASSERT_NE(child, nullptr);
+        child->setActive(true);
+        child->localPosition = {9, 9, 9};
+        if (child->hasRect()) child->rect().sizeDelta = {1, 1};
+        child->getComponent<Glow>()->strength = 77;
+    }
+    used->getComponent<Glow>()->strength = 99;
+    world->destroy(*used);
+    world->step();
+    engine::GameObject* again = spawnBadge();
+    ASSERT_EQ(again, used) << "the parked copy is reused";
+    engine::GameObject* fresh = world->spawn(badge, {}, engine::identityRotation());
+
+    auto same = [](const engine::GameObject& a, const engine::GameObject& b, const std::string& what) {
+        EXPECT_EQ(a.name(), b.name()) << what;
+        EXPECT_EQ(a.activeSelf(), b.activeSelf()) << what;
+        EXPECT_EQ(a.localPosition, b.localPosition) << what;
+        EXPECT_EQ(a.localScale, b.localScale) << what;
+        ASSERT_EQ(a.components().size(), b.components().size()) << what;
+        for (size_t i = 0; i < a.components().size(); ++i)
+            EXPECT_FLOAT_EQ(static_cast<const Glow&>(*a.components()[i]).strength,
+                            static_cast<const Glow&>(*b.components()[i]).strength) << what << " " << i;
+        ASSERT_EQ(a.hasRect(), b.hasRect()) << what;
+        if (!a.hasRect()) return;
+        const engine::RectTransform &ra = *a.rectIfAny(), &rb = *b.rectIfAny();
+        EXPECT_EQ(ra.anchorMin, rb.anchorMin) << what;
+        EXPECT_EQ(ra.anchorMax, rb.anchorMax) << what;
+        EXPECT_EQ(ra.pivot, rb.pivot) << what;
+        EXPECT_EQ(ra.anchoredPosition, rb.anchoredPosition) << what;
+        EXPECT_EQ(ra.sizeDelta, rb.sizeDelta) << what;
+    };
+    same(*again, *fresh, "the root");
+    EXPECT_EQ(again->name(), "Badge");
+    ASSERT_EQ(again->components().size(), 2u) << "the nested template's Glow, then this one's";
+    EXPECT_FLOAT_EQ(static_cast<const Glow&>(*again->components()[1]).strength, 8);
+    EXPECT_EQ(again->rectIfAny()->sizeDelta, engine::Vec2(40, 20));
+    for (const char* child : {"Core", "Rim"}) same(*again->findChild(child), *fresh->findChild(child), child);
+}
+
 TEST_F(Pool, TheDestroyDelayHoldsAndPrewarmedCopiesAreUsedFirst) {
     world->prewarmPool(spark, 2);
     EXPECT_TRUE(g_calls.empty()) << "prewarmed copies are not woken";
