@@ -101,24 +101,34 @@ void checkBinding(const std::string& operation, OpArg arg, const GameObject& tar
     if (!answered) ctx.fail("nothing on \"" + target.path() + "\" answers the operation \"" + operation + "\"");
 }
 
+// The argument a binding sends: a button's its own, a value binding's the control's number.
+OpArg sentArgument(const Button::Binding& b) { return b.argument; }
+OpArg sentArgument(const ValueBinding&) { return OpArg::of(0.0); }
+
+// Reads a binding's "target" path and resolves it once the tree exists; the same fix-up checks
+// that the target answers the operation (JSON keys arrive in any order, so the operation and the
+// argument are read by then).
+template <class B>
+void readBindingTarget(B& b, const Json& j, LoadContext& ctx) {
+    if (!j.is_string()) ctx.fail("expected an object path");
+    std::string path = j.get<std::string>();
+    ctx.defer([&b, path](LoadContext& c) {
+        GameObject* o = c.resolvePath(path);
+        if (!o) c.fail("no object at path \"" + path + "\"");
+        b.target = o;
+        checkBinding(b.operation, sentArgument(b), *o, c);
+    });
+}
+
 }  // namespace
 
 void Button::Binding::describe(RecordBuilder<Binding>& r) {
     using Field = RecordBuilder<Binding>::Field;
-    // The target is read by hand so that, once the tree exists, the same fix-up that resolves it
-    // also checks that the target answers the operation (JSON keys arrive in any order).
     r.fields.push_back(Field{
         "target",
         [](Binding& b, const Json& j, LoadContext& ctx) {
             if (j.is_null()) ctx.fail("a button binding needs a target object");
-            if (!j.is_string()) ctx.fail("expected an object path");
-            std::string path = j.get<std::string>();
-            ctx.defer([&b, path](LoadContext& c) {
-                GameObject* o = c.resolvePath(path);
-                if (!o) c.fail("no object at path \"" + path + "\"");
-                b.target = o;
-                checkBinding(b.operation, b.argument, *o, c);
-            });
+            readBindingTarget(b, j, ctx);
         },
         [](const Binding& b) { return FieldCodec<ObjectRef>::write(b.target); },
         nullptr,
@@ -167,16 +177,7 @@ void ValueBinding::describe(RecordBuilder<ValueBinding>& r) {
     using Field = RecordBuilder<ValueBinding>::Field;
     r.fields.push_back(Field{
         "target",
-        [](ValueBinding& b, const Json& j, LoadContext& ctx) {
-            if (!j.is_string()) ctx.fail("expected an object path");
-            std::string path = j.get<std::string>();
-            ctx.defer([&b, path](LoadContext& c) {
-                GameObject* o = c.resolvePath(path);
-                if (!o) c.fail("no object at path \"" + path + "\"");
-                b.target = o;
-                checkBinding(b.operation, OpArg::of(0.0), *o, c);
-            });
-        },
+        [](ValueBinding& b, const Json& j, LoadContext& ctx) { readBindingTarget(b, j, ctx); },
         [](const ValueBinding& b) { return FieldCodec<ObjectRef>::write(b.target); },
         nullptr,
         {}});

@@ -334,4 +334,40 @@ TEST(UiBindingLoad, BadBindingsFailTheLoadNamingFileObjectAndField) {
     }
 }
 
+// A slider's value bindings share the button's target reader: the target is resolved and checked
+// against the operation once the tree exists, and the value sent is a number.
+TEST(UiBindingLoad, ValueBindingsAreCheckedLikeButtonBindings) {
+    struct Case {
+        const char* binding;
+        const char* message;  // nullptr: the scene loads
+    };
+    const Case cases[] = {
+        {R"({"target": "Receiver", "operation": "HitWith"})", nullptr},
+        {R"({"operation": "HitWith", "target": "Receiver"})", nullptr},
+        {R"({"target": "Receiver", "operation": "Named"})", "takes a text argument"},
+        {R"({"target": "Receiver", "operation": "Nope"})", "nothing on \"Receiver\" answers the operation \"Nope\""},
+        {R"({"target": "Missing", "operation": "HitWith"})", "no object at path \"Missing\""},
+        {R"({"target": null, "operation": "HitWith"})", "expected an object path"},
+    };
+    for (const Case& c : cases) {
+        mediatest::Fixture f;
+        f.assets.write("scenes/Menu.json", std::string(R"({"objects": [
+          {"name": "Receiver", "components": [{"type": "MediaTapCounter"}]},
+          {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+            {"name": "Volume", "rect": {"sizeDelta": [200, 40]},
+             "components": [{"type": "Slider", "onValueChanged": [)") + c.binding + R"(]}]}]}]})");
+        const bool loaded = f.world->loadSceneNow("Menu");
+        const auto& lines = engine::Log::instance().lines();
+        const std::string last = lines.empty() ? "" : lines.back().text;
+        if (!c.message) {
+            EXPECT_TRUE(loaded) << c.binding << ": " << last;
+            continue;
+        }
+        EXPECT_FALSE(loaded) << c.binding;
+        EXPECT_NE(last.find("Canvas/Volume"), std::string::npos) << last;
+        EXPECT_NE(last.find("onValueChanged[0]"), std::string::npos) << last;
+        EXPECT_NE(last.find(c.message), std::string::npos) << last;
+    }
+}
+
 }  // namespace
