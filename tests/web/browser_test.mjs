@@ -270,6 +270,32 @@ describe("the game page on a phone", () => {
     });
   });
 
+  test("a second page of the game waits, off the save, until the first one closes", async () => {
+    await withBrowser(async (browser) => {
+      const first = await openGame(browser, server.url, "?scene=Mainmenu&seed=1");
+      const second = await browser.newPage();
+      second.on("pageerror", (e) => console.error("page error:", e.message));
+      await second.setViewport(PHONE);
+      await second.goto(server.url + "?scene=Mainmenu&seed=1", { waitUntil: "load" });
+      await second.waitForFunction(() => Module.sdPage.waitingForOtherPage, { timeout: 30000 });
+      await sleep(1000);
+      const waiting = await second.evaluate(() => ({
+        started: Module.sdPage.runtimeReady || document.querySelector('script[src="game.js"]') !== null,
+        text: document.getElementById("message").textContent,
+      }));
+      assert.equal(waiting.started, false, "the game did not start in the second page");
+      assert.match(waiting.text, /open in another tab/);
+      await first.bringToFront();  // a tab behind another gets no animation frames
+      assert.ok((await stepsOver(first, 500)) > 0, "the first page plays on");
+
+      await first.close();
+      await second.waitForFunction(() => Module.sdPage.firstFrameAt !== null, { timeout: 60000 });
+      const s = await until(second, "the main menu in the second page", (s) => s.scene === "Mainmenu");
+      assert.ok(s.steps > 0);
+      assert.equal(await second.evaluate(() => document.getElementById("message").classList.contains("shown")), false);
+    });
+  });
+
   test("sound starts on the first tap; Back is Escape; a lost WebGL context comes back", async () => {
     await withBrowser(async (browser) => {
       const page = await openGame(browser, server.url, "?scene=Mainmenu&seed=1");

@@ -3,7 +3,9 @@
 // that belong to the page: no scroll, zoom or long-press menu over the game, fullscreen and a
 // landscape lock on the first tap, sound resumed on the first touchend or click, Back as Escape,
 // the save copied to IndexedDB when the page is hidden, persistent storage asked for, and the
-// service worker for offline play.
+// service worker for offline play. One page of the game at a time per site: the save lives in the
+// page's memory and is copied to IndexedDB whole, so two pages would overwrite each other's
+// progress; a second page waits until the first one is gone.
 "use strict";
 
 (function () {
@@ -98,5 +100,38 @@
   }
   if ("serviceWorker" in navigator && location.protocol !== "file:") {
     navigator.serviceWorker.register("sw.js").catch((e) => console.error("offline play is off: " + e));
+  }
+
+  // The game starts once this page holds the save's lock, which it keeps while it lives (the
+  // browser lets go of it when the page closes or crashes). Without Web Locks (an http page that
+  // is not on this machine is no secure context) the game starts at once, as before.
+  function startGame() {
+    message.classList.remove("shown");
+    loading.classList.add("shown");
+    const script = document.createElement("script");
+    script.src = "game.js";
+    script.async = true;
+    document.body.appendChild(script);
+  }
+  const kSaveLock = "sword-duel-save";
+  const holdForever = () => new Promise(() => {});
+  sdPage.waitingForOtherPage = false;
+  if (navigator.locks && navigator.locks.request) {
+    navigator.locks.request(kSaveLock, { ifAvailable: true }, (lock) => {
+      if (lock) {
+        startGame();
+        return holdForever();
+      }
+      sdPage.waitingForOtherPage = true;
+      show("Sword Duel is open in another tab. It goes on here when that tab is closed.");
+      return navigator.locks.request(kSaveLock, () => {
+        sdPage.waitingForOtherPage = false;
+        startGame();
+        return holdForever();
+      });
+    });
+  } else {
+    console.error("this browser cannot keep a second page of the game off the save (no Web Locks)");
+    startGame();
   }
 })();
