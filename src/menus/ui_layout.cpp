@@ -81,17 +81,9 @@ SD_REGISTER_COMPONENT(Canvas3dCamera);
 
 void CanvasObject::describe(engine::TypeBuilder<CanvasObject>& t) { t.reusable(); }
 
-bool CanvasObject::isSelfOrDescendant(const engine::GameObject& o) const {
-    for (const engine::GameObject* p = &o; p; p = p->parent())
-        if (p == &gameObject()) return true;
-    return false;
-}
-
 void CanvasObject::awake() {
-    canvases_.clear();
-    world().findAll(canvases_);
-    for (engine::Canvas* canvas : canvases_) {
-        if (isSelfOrDescendant(canvas->gameObject())) continue;  // re-parenting there would make a loop
+    // Not itself nor one under it: re-parenting there would make a loop.
+    if (engine::Canvas* canvas = world().system<engine::UiSystem>().firstCanvasOutside(gameObject())) {
         gameObject().setParent(&canvas->gameObject(), /*keepWorld=*/true);
         gameObject().rect().anchoredPosition = engine::Vec3(0, 0, 0);
         return;

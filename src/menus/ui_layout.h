@@ -43,10 +43,5 @@ public:
 class CanvasObject : public engine::Component {
 public:
     void awake() override;
-    void onReuse() override { canvases_.reserve(4); }
     static void describe(engine::TypeBuilder<CanvasObject>& t);
-
-private:
-    bool isSelfOrDescendant(const engine::GameObject& o) const;
-    std::vector<engine::Canvas*> canvases_;  // the search's scratch, kept for a reused copy
 };

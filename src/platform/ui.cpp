@@ -37,6 +37,8 @@ void Canvas::onDestroy() {
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
+// Not reusable: copies holding a canvas are never pooled, so every canvas in the hierarchy has
+// woken outside the wake-ups of new objects (UiSystem::firstCanvasOutside counts on it).
 void Canvas::describe(TypeBuilder<Canvas>& t) {
     t.field("referenceResolution", &Canvas::referenceResolution)
         .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
@@ -389,8 +391,8 @@ ScreenRect UiSystem::screenRect(const GameObject& o) const {
 
 namespace {
 
-// Whether `a` comes before `b` in hierarchy order (depth-first, siblings in order). Neither may
-// be an ancestor of the other.
+// Whether `a` comes before `b` in hierarchy order (depth-first, an object before its children,
+// siblings in order).
 bool hierarchyBefore(const GameObject& a, const GameObject& b) {
     constexpr size_t kMaxDepth = 64;
     std::array<const GameObject*, kMaxDepth> pa{}, pb{};
@@ -402,8 +404,14 @@ bool hierarchyBefore(const GameObject& a, const GameObject& b) {
         --na;
         --nb;
     }
-    if (na == 0 || nb == 0) return false;
+    if (na == 0 || nb == 0) return na == 0 && nb > 0;  // an ancestor comes first
     return pa[na - 1]->siblingIndex() < pb[nb - 1]->siblingIndex();
+}
+
+bool isSelfOrBelow(const GameObject& o, const GameObject& top) {
+    for (const GameObject* p = &o; p; p = p->parent())
+        if (p == &top) return true;
+    return false;
 }
 
 bool drawsBefore(const Canvas& a, const Canvas& b) {
@@ -412,6 +420,27 @@ bool drawsBefore(const Canvas& a, const Canvas& b) {
 }
 
 }  // namespace
+
+Canvas* UiSystem::firstCanvasOutside(const GameObject& o) const {
+    Canvas* first = nullptr;
+    if (world().wakingNewObjects()) {
+        // A canvas built with the objects being woken may not have woken (and registered) yet:
+        // the hierarchy itself is searched.
+        found_.clear();
+        world().findAll(found_);
+        for (Canvas* c : found_)
+            if (!isSelfOrBelow(c->gameObject(), o)) return c;
+        return nullptr;
+    }
+    // Every canvas in the hierarchy has woken, so the registered ones are all of them (a pooled
+    // copy, woken outside awakeAll, holds none: Canvas is not reusable).
+    for (Canvas* c : registered_) {
+        const GameObject& co = c->gameObject();
+        if (!co.activeInHierarchy() || isSelfOrBelow(co, o)) continue;
+        if (!first || hierarchyBefore(co, first->gameObject())) first = c;
+    }
+    return first;
+}
 
 void UiSystem::collectRootCanvases() const {
     canvases_.clear();

@@ -192,6 +192,9 @@ public:
     /// The pixel size a label is drawn at in `rect`: its font size times its canvas's scale,
     /// shrunk to fit when it has bestFit and a measure is set.
     float labelPixelSize(const Text& label, const ScreenRect& rect) const;
+    /// The first canvas on an active object in hierarchy order that is neither on `o` nor under
+    /// it, or nullptr: where an element made outside any canvas goes.
+    Canvas* firstCanvasOutside(const GameObject& o) const;
     /// Input phase: drives the outermost canvases' rects; events phase: taps.
     void phase(Phase p) override;
     void sceneLoaded() override;
@@ -204,6 +207,7 @@ private:
     void finishTap(Vec2 releasePosition);
     std::vector<Canvas*> registered_;        // every canvas alive, in creation order
     mutable std::vector<Canvas*> canvases_;  // reused scratch: outermost canvases in drawing order
+    mutable std::vector<Canvas*> found_;     // reused scratch of firstCanvasOutside's search
     Ref<Selectable> pressed_;                // the control under the current press, if any
     const TextMeasure* measure_ = nullptr;
     bool pressedOver_ = false;               // the held pointer is over it

@@ -769,15 +769,20 @@ GameObject* Loader::build(const Json& j, GameObject* parent, const std::string& 
     return o;
 }
 
-void awakeAll(const std::vector<Component*>& list, World& world) {
+}  // namespace
+
+void World::awakeAll(const std::vector<Component*>& list) {
+    ++waking_;
+    struct Done {
+        int& depth;
+        ~Done() { --depth; }
+    } done{waking_};
     for (Component* c : list) {
-        if (!world.alive(c->gameObject().id()) || c->awoken()) continue;
+        if (!alive(c->gameObject().id()) || c->awoken()) continue;
         c->markAwoken();
         c->awake();
     }
 }
-
-}  // namespace
 
 GameObject* World::instantiateTemplate(const Template& t, GameObject* parent, std::vector<Component*>& awakeList) {
     // The template's own references resolve inside its tree, so it gets a loader of its own.
@@ -806,7 +811,7 @@ GameObject* World::instantiateJson(const Json& objectJson, const std::string& fi
         if (o && parent) destroyNow(*o);
         throw;
     }
-    awakeAll(awakeList, *this);
+    awakeAll(awakeList);
     return o;
 }
 
@@ -829,7 +834,7 @@ GameObject* World::spawn(const TemplateRef& t, Vec3 position, Quat rotation, Gam
     root->setPosition(position);
     root->setRotation(rotation);
     if (parent) root->setParent(parent, /*keepWorld=*/true);
-    awakeAll(awakeList, *this);
+    awakeAll(awakeList);
     return root;
 }
 
@@ -1100,9 +1105,11 @@ bool World::park(GameObject& root) {
         components += o.components_.size();
     });
     if (objects != pool.objects || components != pool.components) return false;  // changed since: destroy it
-    forEachInTree(root, [this](GameObject& o) {
+    bool waiting = false;  // a component of the copy is in startWaiting_ (those, and only those, are flagged)
+    forEachInTree(root, [this, &waiting](GameObject& o) {
         // As on a destroy: its routines stop and every handle to it dies.
         for (auto& c : o.components_) {
+            waiting |= c->waitingForShow_;
             scheduler_->stopAll(*c);
             updateListHasIdle_ |= c->listed_;
             c->listed_ = false;  // leaves the update list; it joins again when it starts again
@@ -1119,8 +1126,10 @@ bool World::park(GameObject& root) {
             if (o == &root) return true;
         return false;
     };
-    std::erase_if(pendingStart_, inCopy);
-    std::erase_if(startWaiting_, inCopy);
+    // The waiting list holds the hundreds of components of hidden gear pieces: walked only when
+    // the copy has some there.
+    if (!pendingStart_.empty()) std::erase_if(pendingStart_, inCopy);
+    if (waiting) std::erase_if(startWaiting_, inCopy);
     auto& list = root.parent_ ? root.parent_->children_ : roots_;
     std::erase(list, &root);
     root.parent_ = nullptr;
@@ -1269,7 +1278,7 @@ bool World::replaceScene(const std::string& name, const Json& scene) {
     if (auto it = scene.find("prepare"); it != scene.end() && it->is_array())
         for (const Json& next : *it)
             if (next.is_string()) preparer_->prepare(next.get<std::string>());
-    awakeAll(awakeList, *this);
+    awakeAll(awakeList);
     for (auto& s : systems_) s->sceneLoaded();
     // Listeners added during a notification are called from the next load on.
     const size_t count = sceneListeners_.size();

@@ -173,6 +173,9 @@ public:
     GameObject* findIncludingInactive(std::string_view nameOrPath) const;
     /// Every component of kind T on active objects, in hierarchy order.
     template <class T> void findAll(std::vector<T*>& out, bool includeInactive = false) const;
+    /// True while the components of objects just built (a scene, a copy of a template) are woken
+    /// one after the other: until that ends, some components in the hierarchy have not woken yet.
+    bool wakingNewObjects() const { return waking_ > 0; }
     /// Root objects in order.
     const std::vector<GameObject*>& roots() const { return roots_; }
     bool alive(ObjectId id) const;
@@ -291,6 +294,8 @@ private:
     void loadPendingScene();
     void flushDestroyed();
     bool replaceScene(const std::string& name, const Json& scene);
+    /// Calls awake on each component of the list that is alive and has not woken yet, in order.
+    void awakeAll(const std::vector<Component*>& list);
     void destroyNow(GameObject& o);
     /// A destroy aimed at `o` itself: parks a pooled copy, destroys anything else.
     void destroyOrPark(GameObject& o);
@@ -373,6 +378,7 @@ private:
     std::string pendingScene_;
     bool frameRunning_ = false;  // from the top of step() until the requested scene load
     bool loadingScene_ = false;  // while replaceScene builds and wakes a scene
+    int waking_ = 0;             // awakeAll calls under way (one may spawn, and so wake, a copy)
     std::unordered_map<std::string, TemplateRef> templates_;
     std::vector<Component*> startWaiting_;  // components of hidden objects, in the order they were met
     bool wakeWaiters_ = false;              // an object with a waiting component was shown

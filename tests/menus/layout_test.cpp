@@ -135,6 +135,87 @@ TEST(CanvasObject, AttachesToTheFirstCanvasKeepingRotationAndScale) {
     EXPECT_NEAR(std::abs(glm::dot(element.rotation(), worldRotation)), 1, 1e-5);
 }
 
+// Which canvas an element goes to: the first active one in hierarchy order (an object before
+// its children, siblings in order) that is not on the element or under it, whatever order the
+// canvases were made in.
+struct FirstCanvasCase {
+    const char* name;
+    void (*build)(engine::World& world, GameObject& element);  // the element is a root, made first
+    const char* expectParent;
+};
+void PrintTo(const FirstCanvasCase& c, std::ostream* os) { *os << c.name; }
+
+class FirstCanvas : public ::testing::TestWithParam<FirstCanvasCase> {};
+
+GameObject& canvasObject(engine::World& world, const char* name, GameObject* parent = nullptr) {
+    GameObject& o = world.createObject(name, parent);
+    o.addComponent<engine::Canvas>();
+    return o;
+}
+
+TEST_P(FirstCanvas, IsTheFirstInHierarchyOrderOutsideTheElement) {
+    const FirstCanvasCase& c = GetParam();
+    menutest::TempAssets assets;
+    auto world = menutest::makeWorld(assets.path());
+    GameObject& element = world->createObject("Stray");
+    c.build(*world, element);
+    element.addComponent<CanvasObject>();
+    ASSERT_NE(element.parent(), nullptr);
+    EXPECT_EQ(element.parent()->name(), c.expectParent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CanvasObject, FirstCanvas,
+    ::testing::Values(
+        FirstCanvasCase{"MadeLaterButPlacedFirst",
+                        [](engine::World& w, GameObject&) {
+                            canvasObject(w, "Early");
+                            canvasObject(w, "Late").setAsFirstSibling();
+                        },
+                        "Late"},
+        FirstCanvasCase{"UnderAnEarlierRootBeforeALaterRoot",
+                        [](engine::World& w, GameObject&) {
+                            GameObject& holder = w.createObject("Holder");
+                            canvasObject(w, "Second");
+                            canvasObject(w, "Inner", &holder);
+                        },
+                        "Inner"},
+        FirstCanvasCase{"AnOuterCanvasBeforeTheOneInsideIt",
+                        [](engine::World& w, GameObject&) {
+                            GameObject& outer = w.createObject("Outer");
+                            canvasObject(w, "Nested", &outer);
+                            outer.addComponent<engine::Canvas>();
+                        },
+                        "Outer"},
+        FirstCanvasCase{"NotTheElementsOwnNorOneUnderIt",
+                        [](engine::World& w, GameObject& element) {
+                            element.addComponent<engine::Canvas>();
+                            canvasObject(w, "Below", &element);
+                            canvasObject(w, "Elsewhere");
+                        },
+                        "Elsewhere"},
+        FirstCanvasCase{"NotAHiddenOne",
+                        [](engine::World& w, GameObject&) {
+                            canvasObject(w, "Hidden").setActive(false);
+                            canvasObject(w, "Shown");
+                        },
+                        "Shown"}),
+    [](const ::testing::TestParamInfo<FirstCanvasCase>& i) { return std::string(i.param.name); });
+
+// In a scene the element may wake before the canvas listed after it: it still finds that canvas.
+TEST(CanvasObject, InASceneFindsACanvasListedAfterIt) {
+    menutest::TempAssets assets;
+    assets.write("scenes/Layout.json", R"({"objects": [
+        {"name": "Stray", "components": [{"type": "CanvasObject"}]},
+        {"name": "Canvas", "components": [{"type": "Canvas"}]}]})");
+    auto world = menutest::makeWorld(assets.path());
+    ASSERT_TRUE(world->loadSceneNow("Layout"));
+    GameObject* stray = world->find("Stray");
+    ASSERT_NE(stray, nullptr);
+    ASSERT_NE(stray->parent(), nullptr);
+    EXPECT_EQ(stray->parent()->name(), "Canvas");
+}
+
 TEST(CanvasObject, WithoutACanvasStaysWhereItIsAndSaysSo) {
     menutest::TempAssets assets;
     auto world = menutest::makeWorld(assets.path());
