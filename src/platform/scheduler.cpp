@@ -4,6 +4,7 @@
 
 #include "platform/component.h"
 #include "platform/log.h"
+#include "platform/prefetch.h"
 
 namespace engine {
 
@@ -76,20 +77,22 @@ Routine::~Routine() {
 }
 
 Scheduler::Scheduler() {
+    entries_.reserve(kRoutinesReady);
     slots_.reserve(kRoutinesReady);
     free_.reserve(kRoutinesReady);
-    retired_.reserve(kRoutinesReady);
-    order_.reserve(kRoutinesReady);
 }
 
 Scheduler::~Scheduler() {
-    for (auto& s : slots_)
-        if (s.live && s.handle) s.handle.destroy();
+    for (auto& e : entries_)
+        if (e.handle) e.handle.destroy();
 }
 
 RoutineHandle Scheduler::start(Component& owner, Routine routine, double now, uint64_t frame) {
     Routine::Handle h = routine.release();
     if (!h) return {};
+    // Between phases, released entries make room before the array would grow (a paused world
+    // has no routine phase to compact it).
+    if (hasReleased_ && resumeDepth_ == 0 && entries_.size() == entries_.capacity()) compact();
     uint32_t index;
     if (!free_.empty()) {
         index = free_.back();
@@ -98,74 +101,103 @@ RoutineHandle Scheduler::start(Component& owner, Routine routine, double now, ui
         index = static_cast<uint32_t>(slots_.size());
         slots_.emplace_back();
     }
+    const auto entry = static_cast<uint32_t>(entries_.size());
     Slot& s = slots_[index];
-    s.handle = h;
-    s.owner = &owner;
     s.live = true;
-    s.running = false;
-    s.stopRequested = false;
-    s.wait = WaitKind::None;
+    s.entry = entry;
+    Entry& e = entries_.emplace_back();
+    e.handle = h;
+    e.owner = &owner;
+    e.slot = index;
     ++liveCount_;
-    order_.push_back(index);
     RoutineHandle handle{index, s.generation};
-    step(index, now, frame);  // the first step runs inside the call that starts it
+    ++resumeDepth_;
+    resumeEntry(entry, now, frame);  // the first step runs inside the call that starts it
+    --resumeDepth_;
     return handle;
 }
 
-void Scheduler::step(uint32_t index, double now, uint64_t frame) {
-    Routine::Handle h = slots_[index].handle;
-    h.promise().wait = WaitKind::None;
-    slots_[index].running = true;
-    ++resumeDepth_;
+// One step of a routine. The common case (it waits for the next frame again) is settled here;
+// the rest in finishStep.
+inline void Scheduler::resumeEntry(uint32_t entry, double now, uint64_t frame) {
+    Routine::Handle h = entries_[entry].handle;
+    auto& promise = h.promise();
+    promise.wait = WaitKind::None;  // still None after the step: the routine has finished
+    entries_[entry].running = true;
     h.resume();
-    --resumeDepth_;
-    Slot& s = slots_[index];  // the vector may have grown during the step
-    s.running = false;
-    if (s.stopRequested || h.done()) {
-        release(index);
+    Entry& e = entries_[entry];  // the array may have grown during the step
+    e.running = false;
+    if (promise.wait == WaitKind::NextFrame && !e.stopRequested) {
+        e.wait = WaitKind::NextFrame;
+        e.frameRequested = frame;
         return;
     }
-    s.wait = h.promise().wait;
-    s.frameRequested = frame;
-    s.deadline = now + (s.wait == WaitKind::Seconds ? h.promise().seconds : 0.0);
-    if (s.wait == WaitKind::None) {
+    finishStep(entry, now, frame);
+}
+
+void Scheduler::finishStep(uint32_t entry, double now, uint64_t frame) {
+    Entry& e = entries_[entry];
+    Routine::Handle h = e.handle;
+    if (e.stopRequested || h.done()) {
+        release(entry);
+        return;
+    }
+    e.wait = h.promise().wait;
+    e.frameRequested = frame;
+    e.deadline = now + (e.wait == WaitKind::Seconds ? h.promise().seconds : 0.0);
+    if (e.wait == WaitKind::None) {
         // A routine may only suspend on nextFrame() or seconds(); anything else would hang it.
         logError("routine suspended on an unknown wait; it is stopped");
-        release(index);
+        release(entry);
     }
 }
 
-void Scheduler::release(uint32_t index) {
-    Slot& s = slots_[index];
-    if (!s.live) return;
-    Routine::Handle h = s.handle;
-    s.handle = nullptr;
+void Scheduler::release(uint32_t entry) {
+    Entry& e = entries_[entry];
+    Routine::Handle h = e.handle;
+    if (!h) return;
+    Slot& s = slots_[e.slot];
     s.live = false;
-    s.owner = nullptr;
-    s.stopRequested = false;
     ++s.generation;
+    free_.push_back(e.slot);
+    e.handle = nullptr;
+    e.owner = nullptr;
+    e.stopRequested = false;
     --liveCount_;
-    retired_.push_back(index);
-    orderDirty_ = true;
-    if (h) h.destroy();
+    hasReleased_ = true;
+    h.destroy();
+}
+
+void Scheduler::compact() {
+    // Keep start order: drop released entries and tell the slots where theirs went.
+    size_t kept = 0;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (!entries_[i].handle) continue;
+        if (kept != i) entries_[kept] = entries_[i];
+        slots_[entries_[kept].slot].entry = static_cast<uint32_t>(kept);
+        ++kept;
+    }
+    entries_.resize(kept);
+    hasReleased_ = false;
 }
 
 void Scheduler::stop(RoutineHandle h) {
     if (h.empty() || h.index >= slots_.size()) return;
-    Slot& s = slots_[h.index];
+    const Slot& s = slots_[h.index];
     if (!s.live || s.generation != h.generation) return;
-    if (s.running) {
-        s.stopRequested = true;  // a routine stopping itself: freed once it suspends
+    Entry& e = entries_[s.entry];
+    if (e.running) {
+        e.stopRequested = true;  // a routine stopping itself: freed once it suspends
         return;
     }
-    release(h.index);
+    release(s.entry);
 }
 
 void Scheduler::stopAll(const Component& owner) {
-    for (uint32_t i = 0; i < slots_.size(); ++i) {
-        Slot& s = slots_[i];
-        if (!s.live || s.owner != &owner) continue;
-        if (s.running) s.stopRequested = true;
+    for (uint32_t i = 0; i < entries_.size(); ++i) {
+        Entry& e = entries_[i];
+        if (!e.handle || e.owner != &owner) continue;
+        if (e.running) e.stopRequested = true;
         else release(i);
     }
 }
@@ -173,31 +205,32 @@ void Scheduler::stopAll(const Component& owner) {
 bool Scheduler::running(RoutineHandle h) const {
     if (h.empty() || h.index >= slots_.size()) return false;
     const Slot& s = slots_[h.index];
-    return s.live && s.generation == h.generation && !s.stopRequested;
+    return s.live && s.generation == h.generation && !entries_[s.entry].stopRequested;
 }
 
 void Scheduler::resumeDue(double now, uint64_t frame) {
-    // Routines started during this phase are appended and wait at least for the next frame.
-    const size_t count = order_.size();
-    for (size_t i = 0; i < count; ++i) {
-        uint32_t index = order_[i];
-        Slot& s = slots_[index];
-        if (!s.live || s.running || s.frameRequested >= frame) continue;
-        bool due = s.wait == WaitKind::NextFrame || (s.wait == WaitKind::Seconds && now + kTimeEpsilon >= s.deadline);
-        if (!due) continue;
-        // A released slot may have been reused by a routine started this phase; its frame stamp
-        // (this frame) keeps it from resuming here.
-        step(index, now, frame);
+    // Routines started during this phase are appended and wait at least for the next frame; the
+    // frame stamp keeps those started earlier in this frame (in an update) from resuming now.
+    const bool outermost = resumeDepth_ == 0;
+    ++resumeDepth_;
+    const double wakeTime = now + kTimeEpsilon;
+    const auto count = static_cast<uint32_t>(entries_.size());
+    const uint32_t fetchUntil = count >= kPrefetchFrom ? count - kPrefetchAhead : 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        // The routine a few places on: its coroutine frame and its component (which a routine's
+        // step mostly works on) are scattered in the heap.
+        if (i < fetchUntil) {
+            const Entry& ahead = entries_[i + kPrefetchAhead];
+            prefetchObject(ahead.handle.address());
+            prefetchObject(ahead.owner);
+        }
+        const Entry& e = entries_[i];
+        if (!e.handle || e.running || e.frameRequested >= frame) continue;
+        if (e.wait != WaitKind::NextFrame && !(e.wait == WaitKind::Seconds && wakeTime >= e.deadline)) continue;
+        resumeEntry(i, now, frame);
     }
-    if (orderDirty_ && resumeDepth_ == 0) {
-        // Keep start order: drop released entries, then let their slots be reused. Slots are
-        // reused only here, so order_ never names a slot twice.
-        order_.erase(std::remove_if(order_.begin(), order_.end(), [this](uint32_t idx) { return !slots_[idx].live; }),
-                     order_.end());
-        free_.insert(free_.end(), retired_.begin(), retired_.end());
-        retired_.clear();
-        orderDirty_ = false;
-    }
+    --resumeDepth_;
+    if (hasReleased_ && outermost) compact();
 }
 
 }  // namespace engine

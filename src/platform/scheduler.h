@@ -24,30 +24,38 @@ public:
     size_t size() const { return liveCount_; }
 
 private:
-    struct Slot {
-        Routine::Handle handle = nullptr;
-        Component* owner = nullptr;
-        uint32_t generation = 1;
+    // What the routine phase reads of a routine, kept in start order in one dense array: the
+    // phase walks it front to back and touches a coroutine frame only to resume it.
+    struct Entry {
+        Routine::Handle handle = nullptr;  // null once the routine is released
+        double deadline = 0;               // a Seconds wait: the engine time it ends at
+        uint64_t frameRequested = 0;       // the frame of its last step: it resumes in a later one
+        Component* owner = nullptr;        // the component that started it
+        uint32_t slot = 0;
         WaitKind wait = WaitKind::None;
-        double deadline = 0;
-        uint64_t frameRequested = 0;
-        bool live = false;
-        bool running = false;
-        bool stopRequested = false;
+        bool running = false;              // its step is under way (a step may start or stop routines)
+        bool stopRequested = false;        // stopped from inside its own step: released once it suspends
     };
-    void step(uint32_t index, double now, uint64_t frame);
-    void release(uint32_t index);
+    // What names a routine from outside (RoutineHandle): its generation and its entry.
+    struct Slot {
+        uint32_t generation = 1;
+        uint32_t entry = 0;  // index in entries_, renewed when the array is compacted
+        bool live = false;
+    };
+    void resumeEntry(uint32_t entry, double now, uint64_t frame);
+    void finishStep(uint32_t entry, double now, uint64_t frame);
+    void release(uint32_t entry);
+    void compact();
 
+    std::vector<Entry> entries_;  // in start order; released ones stay until the next compaction
     std::vector<Slot> slots_;
-    std::vector<uint32_t> free_;     // slots that may be reused
-    std::vector<uint32_t> retired_;  // released slots still named in order_ until the next compaction
-    std::vector<uint32_t> order_;  // slot indices in start order (may hold released ones until compaction)
+    std::vector<uint32_t> free_;  // slots that may be reused
     // Room made up front for this many routines at once, more than a battle runs, so the lists
     // do not grow in the middle of a scene.
     static constexpr size_t kRoutinesReady = 512;
     size_t liveCount_ = 0;
-    bool orderDirty_ = false;
-    int resumeDepth_ = 0;
+    bool hasReleased_ = false;  // entries_ holds released entries
+    int resumeDepth_ = 0;       // resumeDue or start calls under way: entries_ may not move then
 };
 
 }  // namespace engine

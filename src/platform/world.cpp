@@ -7,9 +7,11 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <type_traits>
 
 #include "platform/describe.h"
 #include "platform/log.h"
+#include "platform/prefetch.h"
 #include "platform/scene_preparer.h"
 #include "platform/scheduler.h"
 #include "platform/template.h"
@@ -246,15 +248,24 @@ void World::runUpdatePhase() {
     // is the base one leaves the list.
     Component* const* list = updateList_.data();
     const size_t count = updateList_.size();
-    const bool paused = pausedFrame_;
-    bool idle = false;
-    for (size_t i = 0; i < count; ++i) {
-        Component* c = list[i];
-        if (!c->started_ || !c->enabled || !c->objectActive_) continue;
-        if (paused && !inPauseLayer(*c->object_)) continue;
-        c->update();
-        idle |= c->noUpdate_;
-    }
+    // One loop for a running frame and one for a paused frame (which asks each component whether
+    // it is in the pause layer), so the running one tests nothing about the pause.
+    const size_t fetchUntil = count >= kPrefetchFrom ? count - kPrefetchAhead : 0;
+    auto visit = [&](auto pausedFrame) {
+        bool idle = false;
+        for (size_t i = 0; i < count; ++i) {
+            Component* c = list[i];
+            if (i < fetchUntil) prefetchObject(list[i + kPrefetchAhead]);
+            if (!c->started_ || !c->enabled || !c->objectActive_) continue;
+            if constexpr (decltype(pausedFrame)::value) {
+                if (!inPauseLayer(*c->object_)) continue;
+            }
+            c->update();
+            idle |= c->noUpdate_;
+        }
+        return idle;
+    };
+    const bool idle = pausedFrame_ ? visit(std::true_type{}) : visit(std::false_type{});
     if (idle || updateListHasIdle_) compactUpdateList();
 }
 

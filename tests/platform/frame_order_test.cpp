@@ -1,6 +1,7 @@
 // The frame order that the game's timing rules rely on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -202,6 +203,67 @@ TEST_F(FrameOrder, RoutineThatStopsItsOwnComponentEndsCleanly) {
     for (int i = 0; i < 5; ++i) world->step();
     EXPECT_EQ(s.steps, 2);
     EXPECT_EQ(world->routineCount(), 0u);
+}
+
+TEST_F(FrameOrder, RoutinesResumeInStartOrderAndAStaleHandleNamesNothing) {
+    Ticker& a = ticker("A");
+    Ticker& b = ticker("B");
+    Ticker& c = ticker("C");
+    Ticker& d = ticker("D");
+    world->step();
+    auto ha = a.startRoutine(a.EveryFrame(5));
+    b.startRoutine(b.EveryFrame(5));
+    c.startRoutine(c.EveryFrame(5));
+    a.stopRoutine(ha);
+    auto hd = d.startRoutine(d.EveryFrame(5));  // may take the place A's routine left
+    a.stopRoutine(ha);                         // the old handle stops nothing
+    EXPECT_FALSE(a.routineRunning(ha));
+    EXPECT_TRUE(d.routineRunning(hd));
+    g_trace.clear();
+    world->step();
+    world->step();
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"A.update@2", "B.update@2", "C.update@2", "D.update@2", "B.routine1@2",
+                                                 "C.routine1@2", "D.routine1@2", "A.update@3", "B.update@3", "C.update@3",
+                                                 "D.update@3", "B.routine2@3", "C.routine2@3", "D.routine2@3"}));
+}
+
+TEST_F(FrameOrder, ARoutineStartingManyOthersAndStoppedByOneFinishesItsStep) {
+    // The outer routine's step starts more routines than the scheduler keeps room for (its lists
+    // grow under it), and the last of them stops the outer one while its step is still running.
+    class Chain : public engine::Component {
+    public:
+        engine::RoutineHandle outer;
+        std::vector<int> steps;
+        int outerSteps = 0;
+        Routine Inner(int i, bool stopsOuter) {
+            if (stopsOuter) stopRoutine(outer);
+            for (;;) {
+                ++steps[static_cast<size_t>(i)];
+                co_await engine::nextFrame();
+            }
+        }
+        Routine Outer(int n) {
+            co_await engine::nextFrame();
+            ++outerSteps;
+            steps.assign(static_cast<size_t>(n), 0);
+            for (int i = 0; i < n; ++i) startRoutine(Inner(i, i == n - 1));
+            ++outerSteps;  // the rest of the step still runs
+            co_await engine::nextFrame();
+            ++outerSteps;
+        }
+    };
+    constexpr int kInner = 1500;
+    auto& chain = world->createObject("chain").addComponent<Chain>();
+    chain.outer = chain.startRoutine(chain.Outer(kInner));
+    world->step();
+    EXPECT_EQ(chain.outerSteps, 2);
+    EXPECT_FALSE(chain.routineRunning(chain.outer));
+    EXPECT_EQ(world->routineCount(), static_cast<size_t>(kInner));
+    world->step();
+    world->step();
+    EXPECT_EQ(chain.outerSteps, 2);
+    EXPECT_TRUE(std::all_of(chain.steps.begin(), chain.steps.end(), [](int n) { return n == 3; }));
+    EXPECT_EQ(world->routineCount(), static_cast<size_t>(kInner));
 }
 
 TEST_F(FrameOrder, StartRepeatsUntilNothingIsPending) {
