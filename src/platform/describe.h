@@ -189,6 +189,13 @@ template <class T> struct FieldCodec<std::vector<T>> {
     }
 };
 
+/// Whether a designer value is read relative to the tree it loads into: references resolve by
+/// path (records are counted in, as they may hold references).
+template <class V> struct ReadsInTree : std::false_type {};
+template <class T> struct ReadsInTree<Ref<T>> : std::true_type {};
+template <class T> struct ReadsInTree<std::vector<T>> : ReadsInTree<T> {};
+template <Record R> struct ReadsInTree<R> : std::true_type {};
+
 // --- contract declarations ---------------------------------------------------------------------
 
 /// The rule modifiers that may follow a field in a `describe`; each applies to the field just
@@ -312,15 +319,11 @@ template <class C> class TypeBuilder : public FieldRuleBuilder<TypeBuilder<C>> {
 public:
     explicit TypeBuilder(ComponentType& t) : t_(t) {}
 
-    /// The type can be reused in a pooled copy: once its declared fields are back at a new
-    /// component's values, the template's are read again and onReuse() ran (for state it keeps
-    /// privately), awake() and start() leave it as a new one would be.
+    /// The type can be reused in a pooled copy: once its declared fields hold the values of a new
+    /// component that read the template, and onReuse() ran (for state it keeps privately),
+    /// awake() and start() leave it as a new one would be.
     TypeBuilder& reusable() {
         t_.reusable = true;
-        t_.fresh = []() -> const Component& {
-            static const C fresh{};
-            return fresh;
-        };
         return *this;
     }
 
@@ -342,7 +345,8 @@ public:
                                  visitValue(static_cast<const C&>(c).*member, r, v);
                              },
                              resetter(member),
-                             {}});
+                             {},
+                             ReadsInTree<V>::value});
         return *this;
     }
     /// The type's code asks for this effect or sound by name, so every scene that uses the type

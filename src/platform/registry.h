@@ -131,6 +131,9 @@ struct FieldInfo {
     /// Sets the field of `c` to its value in `from`, a component of the same type.
     std::function<void(Component& c, const Component& from)> reset;
     FieldRules rules;
+    /// The value is read relative to the tree it loads into (a reference by path): read into one
+    /// copy of a template, it does not fit another.
+    bool readsInTree = false;
 };
 
 struct OperationInfo {
@@ -152,9 +155,6 @@ struct ComponentType {
     std::vector<NameRequest> requests;
     /// Copies of templates made only of reusable types may be pooled (World::spawnPooled).
     bool reusable = false;
-    /// Reusable types: a component as the factory makes it. A pooled copy's fields (designer
-    /// and state) take its values back before the template's own are read again.
-    std::function<const Component&()> fresh;
     /// Called with the component's JSON when a scene that holds it is read ahead.
     void (*prepare)(const Json& component, ScenePreparation& preparation) = nullptr;
 

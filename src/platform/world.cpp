@@ -941,21 +941,26 @@ void World::planObject(Pool& pool, GameObject& o, const Json& j, size_t& compone
             const uint32_t index = static_cast<uint32_t>(component++);
             const ComponentType* type = o.components_[index]->type();
             if (!type) ctx.fail("a pooled copy's component has no registered type");
-            // Fields the template leaves out take a new component's values again: code may have
-            // changed them during the copy's last use.
-            RestoreStep& reset = step(Op::ResetComponent);
-            reset.index = index;
-            reset.type = type;
-            for (auto it = cj.begin(); it != cj.end(); ++it) {
-                if (it.key() == "type") continue;
-                if (const FieldInfo* f = type->field(it.key())) {
+            // A new component of the type reads the template's values once; a reuse copies all
+            // of its fields, so those the template leaves out are back at a new component's
+            // values too (code may have changed them during the copy's last use). References
+            // resolve in the copy itself: they are read from the JSON at each reuse.
+            std::unique_ptr<Component> prototype = type->create();
+            for (auto it = cj.begin(); it != cj.end(); ++it)
+                if (const FieldInfo* f = type->field(it.key()); f && !f->readsInTree) f->read(*prototype, it.value(), ctx);
+            RestoreStep& copy = step(Op::Component);
+            copy.index = index;
+            copy.type = type;
+            copy.prototype = prototype.get();
+            pool.prototypes.push_back(std::move(prototype));
+            for (auto it = cj.begin(); it != cj.end(); ++it)
+                if (const FieldInfo* f = type->field(it.key()); f && f->readsInTree) {
                     RestoreStep& s = step(Op::Field);
                     s.index = index;
                     s.type = type;
                     s.field = f;
                     s.json = &it.value();
                 }
-            }
         }
     if (const Json* list = at("children"))
         for (const Json& cj : *list) {
@@ -969,6 +974,7 @@ void World::planObject(Pool& pool, GameObject& o, const Json& j, size_t& compone
 
 void World::planRestore(Pool& pool, const Template& t, GameObject& copy) {
     pool.restore.clear();
+    pool.prototypes.clear();
     pool.nested.clear();
     if (!pool.reusable) return;
     try {
@@ -980,6 +986,7 @@ void World::planRestore(Pool& pool, const Template& t, GameObject& copy) {
         // A template that loaded once plans; if not, its copies are simply never parked.
         pool.reusable = false;
         pool.restore.clear();
+        pool.prototypes.clear();
         pool.nested.clear();
     }
 }
@@ -1017,16 +1024,15 @@ bool World::restoreCopy(const Pool& pool, GameObject& root, LoadContext& ctx) {
         case Op::Pivot: o.rect().pivot = Vec2(s.vec.x, s.vec.y); break;
         case Op::AnchoredPosition: o.rect().anchoredPosition = s.vec; break;
         case Op::SizeDelta: o.rect().sizeDelta = Vec2(s.vec.x, s.vec.y); break;
-        case Op::ResetComponent:
+        case Op::Component:
         case Op::Field: {
             if (s.index >= o.components_.size() || o.components_[s.index]->type() != s.type) return false;
             Component& c = *o.components_[s.index];
             if (s.op == Op::Field) {
                 s.field->read(c, *s.json, ctx);
-            } else if (s.type->fresh) {
-                const Component& fresh = s.type->fresh();
+            } else {
                 for (const FieldInfo& f : s.type->fields)
-                    if (f.reset) f.reset(c, fresh);
+                    if (f.reset) f.reset(c, *s.prototype);
             }
             break;
         }
@@ -1042,10 +1048,7 @@ World::Pool World::poolFor(GameObject& copy) {
     forEachInTree(copy, [&pool](GameObject& o) {
         ++pool.objects;
         pool.components += o.components_.size();
-        for (auto& c : o.components_) {
-            pool.reusable = pool.reusable && c->type() && c->type()->reusable;
-            if (c->type() && c->type()->fresh) c->type()->fresh();  // made now, not at the first reuse
-        }
+        for (auto& c : o.components_) pool.reusable = pool.reusable && c->type() && c->type()->reusable;
     });
     return pool;
 }

@@ -417,8 +417,8 @@ private:
             ResetPlacement,  // the placement, flag and rect of an object without a template
             Name, Position, Rotation, Scale, Active,
             AnchorMin, AnchorMax, Pivot, AnchoredPosition, SizeDelta,
-            ResetComponent,  // component `index` takes a new component's values
-            Field,           // component `index` reads `field` from `json`
+            Component,       // every field of component `index` takes `prototype`'s value
+            Field,           // component `index` reads `field` (one that reads in the tree) from `json`
         };
         Op op = Op::Leave;
         uint32_t index = 0;
@@ -428,10 +428,12 @@ private:
         const ComponentType* type = nullptr;  // the component's type, checked before it is touched
         const FieldInfo* field = nullptr;
         const Json* json = nullptr;          // a field's value, or the object's name
+        const Component* prototype = nullptr;  // a new component of `type` that read the template
     };
     struct Pool {
         bool reusable = false;        // every component type of the copy is reusable
         std::vector<RestoreStep> restore;    // how a parked copy is put back (planRestore)
+        std::vector<std::unique_ptr<Component>> prototypes;  // the steps' components, never attached
         std::vector<TemplateRef> nested;     // templates the steps read from, kept alive
         size_t objects = 0, components = 0;  // the copy's shape, to refuse changed trees
         std::vector<GameObject*> parked;     // out of the hierarchy, inactive, ready for reuse

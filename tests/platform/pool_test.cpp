@@ -48,6 +48,17 @@ public:
 };
 SD_REGISTER_COMPONENT(Beat);
 
+/// A reusable component that points at an object of its own copy, with a list of values beside.
+class Aim : public engine::Component {
+public:
+    engine::ObjectRef target;
+    std::vector<float> weights;
+    static void describe(engine::TypeBuilder<Aim>& t) {
+        t.reusable().field("target", &Aim::target).field("weights", &Aim::weights);
+    }
+};
+SD_REGISTER_COMPONENT(Aim);
+
 /// Takes a parked copy from its update, when told to.
 class Taker : public engine::Component {
 public:
@@ -173,6 +184,31 @@ TEST_F(Pool, AReusedCopyOfANestingTemplateEqualsANewOne) {
     EXPECT_FLOAT_EQ(static_cast<const Glow&>(*again->components()[1]).strength, 8);
     EXPECT_EQ(again->rectIfAny()->sizeDelta, engine::Vec2(40, 20));
     for (const char* child : {"Core", "Rim"}) same(*again->findChild(child), *fresh->findChild(child), child);
+}
+
+// The pool reads a template's values once, from its first copy: a reference still resolves in
+// the copy that is reused, and a value changed in one copy's use does not reach the next.
+TEST_F(Pool, AReusedCopysReferencesPointIntoItself) {
+    assets.write("templates/Pointer.json", R"({"name": "Pointer",
+        "components": [{"type": "Aim", "target": "Tip", "weights": [1, 2]}],
+        "children": [{"name": "Tip"}]})");
+    engine::TemplateRef pointer = world->loadTemplate("Pointer");
+    auto spawnPointer = [&] { return world->spawnPooled(pointer, {}, engine::identityRotation()); };
+    engine::GameObject* first = spawnPointer();  // the pool plans from this one
+    engine::GameObject* second = spawnPointer();
+    world->step();
+    second->getComponent<Aim>()->weights = {7, 7, 7};
+    second->getComponent<Aim>()->target = first;
+    world->destroy(*first);
+    world->destroy(*second);
+    world->step();
+    for (engine::GameObject* expected : {second, first}) {
+        engine::GameObject* again = spawnPointer();
+        ASSERT_EQ(again, expected) << "the copy parked last is taken first";
+        const Aim& aim = *again->getComponent<Aim>();
+        EXPECT_EQ(aim.target.get(), again->findChild("Tip")) << again->name() << " points at its own tip";
+        EXPECT_EQ(aim.weights, (std::vector<float>{1, 2}));
+    }
 }
 
 TEST_F(Pool, TheDestroyDelayHoldsAndPrewarmedCopiesAreUsedFirst) {

@@ -14,7 +14,7 @@
 
 namespace {
 
-int g_built = 0;  // Ember components made so far
+int g_built = 0;  // Ember components made so far (a pool's prototype of the type counts)
 
 /// A reusable component whose scene entry asks for parked copies of the template it names.
 class Ember : public engine::Component {
@@ -31,7 +31,6 @@ SD_REGISTER_COMPONENT(Ember);
 class Prepare : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Registry::global().find("Ember")->fresh();  // the type's one new instance, made once
         g_built = 0;
         assets.write("templates/Spark.json", R"({"name": "Spark", "components": [{"type": "Ember"}]})");
         assets.write("templates/Stand.json", R"({"name": "Stand"})");
@@ -53,7 +52,7 @@ TEST_F(Prepare, AMenuReadsTheNextSceneAheadAndItsCopiesWaitForIt) {
     EXPECT_TRUE(world->preparing());
     frames(5);
     EXPECT_FALSE(world->preparing());
-    EXPECT_EQ(g_built, 3) << "the pooled copies are built ahead";
+    EXPECT_EQ(g_built, 4) << "the three pooled copies are built ahead, and their pool's prototype";
     // Parsed ahead: the scene and its template load without their files.
     std::filesystem::remove(assets.path() + "/templates/Stand.json");
     std::filesystem::remove(assets.path() + "/templates/Spark.json");
@@ -75,7 +74,7 @@ TEST_F(Prepare, WorkLeftWhenTheSceneLoadsIsDroppedAndCopiesGoWithTheSceneOnceLef
 
     ASSERT_TRUE(world->loadSceneNow("Menu"));
     frames(5);
-    ASSERT_EQ(g_built, 4);
+    ASSERT_EQ(g_built, 5) << "three copies and their pool's prototype";
     ASSERT_TRUE(world->loadSceneNow("Arena"));
     ASSERT_TRUE(world->loadSceneNow("Other"));
     g_built = 0;
