@@ -2,7 +2,13 @@
 // floating-point to_chars/from_chars, so the game uses these everywhere).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <utility>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -25,24 +31,51 @@ TEST(NumberText, FixedUsesTheFewestDecimalsThatReadBack) {
     for (const auto& c : cases) EXPECT_EQ(engine::formatFixed(c.value), c.text) << c.text;
 }
 
-TEST(NumberText, FixedReadsBackForEveryValueOfAGameRange) {
-    // The enemy's attack delays and similar: every float bit pattern of [0.5, 4) in a stride.
-    uint32_t first, last;
-    float lo = 0.5f, hi = 4.0f;
-    std::memcpy(&first, &lo, 4);
-    std::memcpy(&last, &hi, 4);
-    for (uint32_t bits = first; bits < last; bits += 997) {
-        float v;
-        std::memcpy(&v, &bits, 4);
-        std::string text = engine::formatFixed(v);
-        EXPECT_EQ(std::strtof(text.c_str(), nullptr), v) << text;
+// What the digits must be, by their definition: the fewest places whose print reads back.
+std::string fewestPlacesByPrinting(float v) {
+    char buffer[64];
+    int length = 0;
+    for (int places = 0; places <= 45; ++places) {
+        length = std::snprintf(buffer, sizeof buffer, "%.*f", places, static_cast<double>(v));
+        if (length < 0 || length >= static_cast<int>(sizeof buffer)) break;
+        if (std::strtof(buffer, nullptr) == v) break;
+    }
+    return std::string(buffer, static_cast<size_t>(std::max(length, 0)));
+}
+
+void expectFixedDigits(float v) {
+    std::string text = engine::formatFixed(v);
+    EXPECT_EQ(text, fewestPlacesByPrinting(v)) << "bits of " << text;
 #if defined(__cpp_lib_to_chars)
-        // Where the standard library has it, the digits are exactly its shortest fixed form.
+    // Where the standard library has it, the digits are exactly its shortest fixed form.
+    if (std::isfinite(v) && std::fabs(v) < 1e16f) {
         char digits[64];
         auto end = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed).ptr;
         EXPECT_EQ(text, std::string(digits, end));
-#endif
     }
+#endif
+}
+
+TEST(NumberText, FixedHasTheFewestDigitsThatReadBackAtEveryMagnitude) {
+    // Float bit patterns in a stride through each range: the game's attack delays, and the
+    // magnitudes on both sides of where digits are found without printing (1e-6 and 1e9).
+    const std::pair<float, float> ranges[] = {{0.5f, 4.0f},   {-4.0f, -0.5f}, {1e-8f, 1e-5f}, {0.001f, 0.01f},
+                                              {100, 1000},    {1e6f, 1e7f},   {5e8f, 4e9f},   {1e15f, 1e17f}};
+    for (auto [from, to] : ranges) {
+        uint32_t first, last;
+        std::memcpy(&first, &from, 4);
+        std::memcpy(&last, &to, 4);
+        if (first > last) std::swap(first, last);  // negative floats count down
+        const uint32_t stride = ((last - first) / 4000) | 1;
+        for (uint32_t bits = first; bits < last; bits += stride) {
+            float v;
+            std::memcpy(&v, &bits, 4);
+            expectFixedDigits(v);
+        }
+    }
+    for (float v : {0.0f, -0.0f, 1e-40f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                    std::numeric_limits<float>::quiet_NaN(), 0.5f, 1e9f, 16777217.0f})
+        expectFixedDigits(v);
 }
 
 TEST(NumberText, FixedStopsAtTheEndOfTheBuffer) {
