@@ -11,6 +11,7 @@ void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {
         .field("color", &MeshRenderer::color)
         .field("offset", &MeshRenderer::offset)
         .field("castShadows", &MeshRenderer::castShadows)
+        .field("receiveShadows", &MeshRenderer::receiveShadows)
         .field("emission", &MeshRenderer::emission)
         .field("metallic", &MeshRenderer::metallic)
         .field("bevel", &MeshRenderer::bevel);

@@ -14,7 +14,9 @@ enum class MeshPrimitive { Box, Sphere, Capsule, Cylinder };
 
 /// Designer fields: "primitive" ("box" | "sphere" | "capsule" | "cylinder"), "size" [x, y, z],
 /// "color", "offset" [x, y, z] (the shape's centre in the object's local space),
-/// "castShadows" (false for floors and other shapes that only receive shadows), "emission"
+/// "castShadows" (false for floors and other shapes that only receive shadows), "receiveShadows"
+/// (false where no shadow can fall, such as walls and hills far from anything that casts one: the
+/// renderer then skips the shadow lookup for its pixels), "emission"
 /// (rgb added unlit on top of the lit colour, e.g. a glowing blade; alpha unused), "metallic"
 /// (0 cloth, skin, wood .. 1 polished metal: how much and how sharply it shines), "bevel" (metres
 /// over which a box's or cylinder's edges are rounded; below 0, a radius that suits the size).
@@ -25,6 +27,7 @@ public:
     Color color{1, 1, 1, 1};
     Vec3 offset{0, 0, 0};
     bool castShadows = true;
+    bool receiveShadows = true;
     Color emission{0, 0, 0, 0};
     float metallic = 0;
     float bevel = -1;

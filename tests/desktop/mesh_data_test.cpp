@@ -12,7 +12,8 @@ TEST(MeshRendererData, SceneFieldsReachTheComponent) {
     desktoptest::TempAssets assets;
     assets.write("scenes/Look.json", R"({"objects": [
         {"name": "Arena", "components": [{"type": "MeshRenderer", "primitive": "box", "size": [20, 0.2, 20],
-                                          "color": "#806040", "offset": [0, -0.1, 0], "castShadows": false}]},
+                                          "color": "#806040", "offset": [0, -0.1, 0], "castShadows": false,
+                                          "receiveShadows": false}]},
         {"name": "Head", "components": [{"type": "MeshRenderer", "primitive": "capsule", "size": [0.3, 0.5, 0.3]}]}
     ]})");
     auto world = desktoptest::makeWorld(assets);
@@ -25,10 +26,12 @@ TEST(MeshRendererData, SceneFieldsReachTheComponent) {
     EXPECT_NEAR(arena->color.r, 128 / 255.0f, 1e-6);
     EXPECT_EQ(arena->offset, engine::Vec3(0, -0.1f, 0));
     EXPECT_FALSE(arena->castShadows);
+    EXPECT_FALSE(arena->receiveShadows);
 
     auto* head = world->find("Head")->getComponent<engine::MeshRenderer>();
     EXPECT_EQ(head->primitive, engine::MeshPrimitive::Capsule);
     EXPECT_TRUE(head->castShadows);
+    EXPECT_TRUE(head->receiveShadows);
     EXPECT_EQ(head->color, (engine::Color{1, 1, 1, 1}));
 }
 

@@ -126,6 +126,34 @@ TEST_F(RenderFixture, SceneAndUiImageOfKnownColourInItsRect) {
     EXPECT_EQ(darker, 0);
 }
 
+// A floor that receives no shadows is drawn as if nothing cast one on it, while the caster still
+// shadows what does receive them (a second floor beside it); the choice can change while running.
+TEST_F(RenderFixture, MeshesThatReceiveNoShadowsShowNone) {
+    start(std::string(R"({"objects": [)") + kCamera + R"(,
+        {"name": "Floor", "components": [{"type": "MeshRenderer", "primitive": "box", "size": [20, 0.2, 20],
+                                          "offset": [0, -0.1, 0], "color": "#C8C8C8", "castShadows": false}]},
+        {"name": "Crate", "position": [0, 1, 0], "components": [{"type": "MeshRenderer", "primitive": "box",
+                                          "size": [1.5, 2, 1.5], "color": "#D02020"}]}]})");
+    auto* floor = world->find("Floor")->getComponent<engine::MeshRenderer>();
+    auto* crate = world->find("Crate")->getComponent<engine::MeshRenderer>();
+    auto changed = [](const Frame& a, const Frame& b) {
+        int n = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) n += !near(a.at(x, y), b.at(x, y), 2);
+        return n;
+    };
+    Frame shadowed = grab();
+    crate->castShadows = false;
+    Frame unshadowed = grab();
+    ASSERT_GT(changed(shadowed, unshadowed), 300) << "the crate's shadow falls on the floor";
+
+    crate->castShadows = true;
+    floor->receiveShadows = false;
+    EXPECT_EQ(changed(grab(), unshadowed), 0) << "no shadow on a floor that receives none";
+    floor->receiveShadows = true;
+    EXPECT_EQ(changed(grab(), shadowed), 0) << "the shadow is back once it receives them again";
+}
+
 TEST_F(RenderFixture, WritesAPngOfTheFrame) {
     start(std::string(R"({"objects": [)") + kCamera + "]}");
     std::string path = assets.path() + "/shot.png";

@@ -86,6 +86,7 @@ bool SceneRenderer::init(std::string& error) {
         if (bits & kSkinned) defines += "#define SD_SKINNED\n";
         if (bits & kMetal) defines += "#define SD_METAL\n";
         if (bits & kGraded) defines += "#define SD_GRADED\n";
+        if (bits & kUnshadowed) defines += "#define SD_UNSHADOWED\n";
         LitProgram& lit = lit_[static_cast<size_t>(bits)];
         lit.program = buildProgram((defines + shaders::kSceneVertex).c_str(), (defines + shaders::kSceneFragment).c_str(), error);
         if (!lit.program) return false;
@@ -301,7 +302,7 @@ void SceneRenderer::collect(const engine::GameObject& o, const glm::mat4& parent
     // Bodies entered here are complete: hand them to the root's batch.
     while (openBodies_.size() > bodyScope) {
         const PendingBody& body = bodyPool_[openBodies_.back()];
-        current_.push_back({body.body, -1, Vec3(static_cast<float>(body.body->shapes.size())), {}, body.body->blendRadius, 0, true});
+        current_.push_back({body.body, -1, Vec3(static_cast<float>(body.body->shapes.size())), {}, body.body->blendRadius, 0, true, true});
         for (const BodyBone& b : body.bones) currentRests_.push_back(b.rest);
         rootBodies_.push_back(openBodies_.back());
         openBodies_.pop_back();
@@ -336,7 +337,8 @@ void SceneRenderer::upload(GLuint& vao, GLuint& vbo, GLuint& ibo, const BatchMes
 }
 
 void SceneRenderer::bake(Batch& batch) {
-    // Casters first, so the shadow pass draws a prefix of the same indices. Within each part the
+    // Casters first, so the shadow pass draws a prefix of the same indices, and the receivers of
+    // shadows together in the middle, so the scene draws each kind in one run. Within each part the
     // smaller pieces come first: the big ones (floors, hills, a ring under the fighters) are
     // usually under or behind them, and the depth test then rejects their hidden pixels before
     // they are shaded instead of the small piece painting over a shaded floor.
@@ -349,12 +351,18 @@ void SceneRenderer::bake(Batch& batch) {
     std::stable_sort(bakeOrder_.begin(), bakeOrder_.end(),
                      [&](const PendingMesh& a, const PendingMesh& b) { return largestFace(*a.mesh) < largestFace(*b.mesh); });
     const int base = batch.slotBase;
-    for (int pass = 0; pass < 2; ++pass) {
-        const bool casters = pass == 0;
+    auto indexCount = [&] { return static_cast<GLsizei>(scratch_.indices.size()); };
+    // Casters that receive no shadow, casters that do, the other receivers, the rest.
+    constexpr struct {
+        bool casters, receivers;
+    } kParts[] = {{true, false}, {true, true}, {false, true}, {false, false}};
+    GLsizei partEnd[4] = {};
+    for (int part = 0; part < 4; ++part) {
+        const bool casters = kParts[part].casters, receivers = kParts[part].receivers;
         for (const PendingMesh& pm : bakeOrder_)
-            if (pm.mesh->castShadows == casters && pm.slot - base < kMaxBatchSlots)
+            if (pm.mesh->castShadows == casters && pm.mesh->receiveShadows == receivers && pm.slot - base < kMaxBatchSlots)
                 appendPrimitive(scratch_, *pm.mesh, static_cast<uint16_t>(pm.slot - base));
-        if (casters)
+        if (casters && receivers)  // bodies cast and receive shadows
             for (size_t index : rootBodies_) {
                 PendingBody& body = bodyPool_[index];
                 for (BodyBone& b : body.bones) b.slot = static_cast<uint16_t>(b.slot - base);
@@ -364,9 +372,12 @@ void SceneRenderer::bake(Batch& batch) {
                     engine::logError(body.body->gameObject().path() + ": " + std::to_string(skipped) +
                                      " body shapes name no bone of the body, or have fewer than two profile points");
             }
-        if (casters) batch.casterIndices = static_cast<GLsizei>(scratch_.indices.size());
+        partEnd[part] = indexCount();
     }
-    batch.allIndices = static_cast<GLsizei>(scratch_.indices.size());
+    batch.casterIndices = partEnd[1];
+    batch.allIndices = partEnd[3];
+    batch.ranges = {IndexRange{0, partEnd[0], false}, IndexRange{partEnd[0], partEnd[2] - partEnd[0], true},
+                    IndexRange{partEnd[2], partEnd[3] - partEnd[2], false}};
     batch.litBits = litBitsOf(scratch_, kSkinned, kMetal);
     upload(batch.vao, batch.vbo, batch.ibo, scratch_);
 }
@@ -374,7 +385,7 @@ void SceneRenderer::bake(Batch& batch) {
 void SceneRenderer::finishChunk() {
     for (const PendingMesh& pm : pendingMeshes_) {
         const engine::MeshRenderer& m = *pm.mesh;
-        current_.push_back({&m, static_cast<int>(m.primitive), m.size, m.color, m.metallic, m.bevel, m.castShadows});
+        current_.push_back({&m, static_cast<int>(m.primitive), m.size, m.color, m.metallic, m.bevel, m.castShadows, m.receiveShadows});
     }
     if (!current_.empty()) {
         Batch& batch = batches_[{chunkRoot_, chunk_}];
@@ -591,11 +602,16 @@ void SceneRenderer::draw(engine::World& world, const Viewport& viewport, FrameSt
     litFrame_.gradeOrigin = origin;
     litFrame_.graded = graded ? kGraded : 0;
     for (const Batch* batch : drawn_) {
-        useLit(batch->litBits);
         bindSlots(batch->slotBase);
         glBindVertexArray(batch->vao);
-        glDrawElements(GL_TRIANGLES, batch->allIndices, GL_UNSIGNED_INT, nullptr);
-        countDraw(batch->allIndices);
+        // Pieces no shadow falls on skip the lookup.
+        for (const IndexRange& range : batch->ranges) {
+            if (range.count == 0) continue;
+            useLit(batch->litBits | (range.receives ? 0 : kUnshadowed));
+            glDrawElements(GL_TRIANGLES, range.count, GL_UNSIGNED_INT,
+                           reinterpret_cast<const void*>(static_cast<uintptr_t>(range.first) * sizeof(uint32_t)));
+            countDraw(range.count);
+        }
     }
 
     // See-through meshes, far to near, lit but not writing depth.
@@ -608,7 +624,7 @@ void SceneRenderer::draw(engine::World& world, const Viewport& viewport, FrameSt
     glDepthMask(GL_FALSE);
     for (const Transparent& t : transparent_) {
         const GpuMesh& g = transparentMesh(*t.mesh);
-        glUniform1f(useLit(g.litBits).alpha, t.mesh->color.a);
+        glUniform1f(useLit(g.litBits | (t.mesh->receiveShadows ? 0 : kUnshadowed)).alpha, t.mesh->color.a);
         bindSlots(t.slot);
         glBindVertexArray(g.vao);
         glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);

@@ -64,12 +64,21 @@ private:
         engine::Vec3 size;
         engine::Color color;
         float metallic, bevel;
-        bool castShadows;
+        bool castShadows, receiveShadows;
         friend bool operator==(const BakedItem&, const BakedItem&) = default;
+    };
+    // A run of a batch's indices drawn with one program: with the shadow lookup or without it.
+    struct IndexRange {
+        GLsizei first = 0, count = 0;
+        bool receives = true;
     };
     struct Batch {
         GLuint vao = 0, vbo = 0, ibo = 0;
+        // Indices: shadow casters first (the shadow pass draws that prefix), those that receive
+        // shadows in the middle, so each kind is one run: casters that receive none, every
+        // receiver, the rest.
         GLsizei casterIndices = 0, allIndices = 0;
+        std::array<IndexRange, 3> ranges{};
         int litBits = 0;  // kSkinned and kMetal, as its vertices need
         std::vector<BakedItem> baked;
         std::vector<glm::mat4> bakedRests;  // the bones' rest placements the bodies were built on
@@ -110,7 +119,7 @@ private:
 
     // The lit shader's variants, indexed by their bits (scene_shaders.h): each draw takes the one
     // that leaves out what it does not need.
-    enum LitBits { kSkinned = 1, kMetal = 2, kGraded = 4, kLitVariants = 8 };
+    enum LitBits { kSkinned = 1, kMetal = 2, kGraded = 4, kUnshadowed = 8, kLitVariants = 16 };
     struct LitProgram {
         GLuint program = 0;
         GLint viewProj = -1, eye = -1, lightDir = -1, shadowFromWorld = -1, shadow = -1, fogColor = -1,

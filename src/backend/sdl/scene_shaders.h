@@ -6,7 +6,8 @@
 // The lit shader comes in variants chosen per draw, each leaving out work its draw does not need
 // (a software rasteriser runs both sides of a branch, so a skipped branch still costs there):
 // SD_SKINNED blends up to four slots a vertex (else one), SD_METAL adds the highlight of metal,
-// SD_GRADED applies the camera's grade. A variant draws the same pixels as the full shader would
+// SD_GRADED applies the camera's grade, SD_UNSHADOWED leaves out the shadow lookup for meshes no
+// shadow falls on (receiveShadows false). A variant draws the same pixels as the full shader would
 // for the draws it is chosen for.
 namespace sdl::shaders {
 
@@ -48,7 +49,9 @@ out vec3 vWorld;  // for the highlight's view direction
 out vec3 vNormal;
 out vec4 vColor;
 out vec3 vEmission;
+#ifndef SD_UNSHADOWED
 out vec3 vShadow;  // the point in the shadow map: place (xy) and depth (z), each 0..1 inside it
+#endif
 out vec3 vSoft;    // the light that no shadow touches: ambient and rim, per vertex
 out float vFog;
 
@@ -73,7 +76,9 @@ void main() {
     vNormal = normal;
     vColor = vec4(aColor.rgb * aColor.rgb, aColor.a);  // sRGB to linear, near enough (gamma 2)
     vEmission = uSlotRows[s0 * 4 + 3].rgb;
+#ifndef SD_UNSHADOWED
     vShadow = (uShadowFromWorld * vec4(world, 1.0)).xyz;  // orthographic: w is 1
+#endif
     vec3 n = normalize(normal), v = normalize(uEye - world);
     float metal = aColor.a;
     vec3 ambient = mix(kGround, kSky, n.y * 0.5 + 0.5);
@@ -92,7 +97,9 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
 in vec3 vEmission;
+#ifndef SD_UNSHADOWED
 in vec3 vShadow;
+#endif
 in vec3 vSoft;
 in float vFog;
 uniform vec3 uEye;
@@ -104,6 +111,7 @@ out vec4 fragColor;
 
 const vec3 kKey = vec3(2.35, 2.05, 1.62);  // warm sun
 
+#ifndef SD_UNSHADOWED
 float shadowAt(float ndl) {
     vec3 c = vShadow;
     if (c.x <= 0.0 || c.x >= 1.0 || c.y <= 0.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
@@ -112,6 +120,7 @@ float shadowAt(float ndl) {
     float bias = 0.0008 + 0.002 * (1.0 - ndl);
     return textureLod(uShadow, vec3(c.xy, c.z - bias), 0.0);
 }
+#endif
 
 // A filmic curve on luminance, keeping hue: mid tones pass nearly as they are, highlights roll off.
 vec3 toneMap(vec3 c) {
@@ -127,7 +136,11 @@ void main() {
     vec3 n = normalize(vNormal);
     vec3 l = -uLightDir;
     float ndl = max(dot(n, l), 0.0);
+#ifdef SD_UNSHADOWED
+    float shadow = ndl > 0.0 ? 1.0 : 0.0;
+#else
     float shadow = ndl > 0.0 ? shadowAt(ndl) : 0.0;
+#endif
     // Metal reflects more and sharper, tinted by its own colour; cloth and skin barely shine
     // (and skip the highlight: whole meshes are one or the other, so the branch stays coherent).
     vec3 lit = albedo * ndl * (1.0 - 0.55 * metal);
