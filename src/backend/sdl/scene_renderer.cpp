@@ -82,13 +82,17 @@ SceneRenderer::~SceneRenderer() {
 
 bool SceneRenderer::init(std::string& error) {
     for (int bits = 0; bits < kLitVariants; ++bits) {
+        const bool vertexLit = (bits & kVertexLit) != 0;
+        if (vertexLit && (bits & (kSkinned | kMetal))) continue;  // matte and rigid only
         std::string defines;
         if (bits & kSkinned) defines += "#define SD_SKINNED\n";
         if (bits & kMetal) defines += "#define SD_METAL\n";
         if (bits & kGraded) defines += "#define SD_GRADED\n";
         if (bits & kUnshadowed) defines += "#define SD_UNSHADOWED\n";
+        if (vertexLit) defines += "#define SD_VERTEX_LIT\n";
         LitProgram& lit = lit_[static_cast<size_t>(bits)];
-        lit.program = buildProgram((defines + shaders::kSceneVertex).c_str(), (defines + shaders::kSceneFragment).c_str(), error);
+        lit.program = buildProgram((defines + shaders::kSceneVertex).c_str(),
+                                   (defines + (vertexLit ? shaders::kVertexLitFragment : shaders::kSceneFragment)).c_str(), error);
         if (!lit.program) return false;
         const GLuint p = lit.program;
         lit.viewProj = location(p, "uViewProj");
@@ -110,7 +114,8 @@ bool SceneRenderer::init(std::string& error) {
     if (!skyProgram_) return false;
     uDepthViewProj_ = location(depthProgram_, "uViewProj");
     std::vector<GLuint> slotted{depthProgram_};
-    for (const LitProgram& lit : lit_) slotted.push_back(lit.program);
+    for (const LitProgram& lit : lit_)
+        if (lit.program) slotted.push_back(lit.program);
     for (GLuint program : slotted) {
         GLuint block = glGetUniformBlockIndex(program, "Slots");
         if (block == GL_INVALID_INDEX) {
@@ -607,7 +612,7 @@ void SceneRenderer::draw(engine::World& world, const Viewport& viewport, FrameSt
         // Pieces no shadow falls on skip the lookup.
         for (const IndexRange& range : batch->ranges) {
             if (range.count == 0) continue;
-            useLit(batch->litBits | (range.receives ? 0 : kUnshadowed));
+            useLit(litVariant(batch->litBits, range.receives));
             glDrawElements(GL_TRIANGLES, range.count, GL_UNSIGNED_INT,
                            reinterpret_cast<const void*>(static_cast<uintptr_t>(range.first) * sizeof(uint32_t)));
             countDraw(range.count);
@@ -624,7 +629,7 @@ void SceneRenderer::draw(engine::World& world, const Viewport& viewport, FrameSt
     glDepthMask(GL_FALSE);
     for (const Transparent& t : transparent_) {
         const GpuMesh& g = transparentMesh(*t.mesh);
-        glUniform1f(useLit(g.litBits | (t.mesh->receiveShadows ? 0 : kUnshadowed)).alpha, t.mesh->color.a);
+        glUniform1f(useLit(litVariant(g.litBits, t.mesh->receiveShadows)).alpha, t.mesh->color.a);
         bindSlots(t.slot);
         glBindVertexArray(g.vao);
         glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
@@ -647,6 +652,11 @@ void SceneRenderer::draw(engine::World& world, const Viewport& viewport, FrameSt
     stats.rebakes = rebakes_;
     stats.drawCalls += drawCalls_;
     stats.triangles += triangles_;
+}
+
+int SceneRenderer::litVariant(int bits, bool receivesShadows) {
+    if (!(bits & (kSkinned | kMetal))) bits |= kVertexLit;
+    return receivesShadows ? bits : bits | kUnshadowed;
 }
 
 SceneRenderer::LitProgram& SceneRenderer::useLit(int bits) {

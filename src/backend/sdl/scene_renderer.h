@@ -119,7 +119,10 @@ private:
 
     // The lit shader's variants, indexed by their bits (scene_shaders.h): each draw takes the one
     // that leaves out what it does not need.
-    enum LitBits { kSkinned = 1, kMetal = 2, kGraded = 4, kUnshadowed = 8, kLitVariants = 16 };
+    // kVertexLit: the light worked out per vertex, for matte and rigid meshes only.
+    enum LitBits { kSkinned = 1, kMetal = 2, kGraded = 4, kUnshadowed = 8, kVertexLit = 16, kLitVariants = 32 };
+    // The variant for vertices needing `bits` (kSkinned, kMetal), with or without the shadow lookup.
+    static int litVariant(int bits, bool receivesShadows);
     struct LitProgram {
         GLuint program = 0;
         GLint viewProj = -1, eye = -1, lightDir = -1, shadowFromWorld = -1, shadow = -1, fogColor = -1,

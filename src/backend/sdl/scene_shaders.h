@@ -9,6 +9,15 @@
 // SD_GRADED applies the camera's grade, SD_UNSHADOWED leaves out the shadow lookup for meshes no
 // shadow falls on (receiveShadows false). A variant draws the same pixels as the full shader would
 // for the draws it is chosen for.
+//
+// Matte, rigid meshes (the arena, the menus' stands) take the vertex-lit kind (SD_VERTEX_LIT): with
+// no highlight, their light is worked out per vertex, tone map and fog included, as the colour
+// without the key light and what each unit of the key light's angle adds to it; a pixel adds that
+// for its own angle (the signed cosine interpolates smoothly, so a curved shape's shadow side turns
+// where it would per pixel) times its shadow, and goes back to sRGB. The colour is the full
+// shader's at every vertex; below a cosine of a quarter the key light's share is a straight line
+// from none, and the tone map applies to the lit and the shadowed colour rather than to the
+// penumbra's blend of them. A pixel then interpolates 7 values (10 with the shadow) instead of 17.
 namespace sdl::shaders {
 
 // Slots: four vec4s each in a uniform block bound at the batch's first slot: three rows of the
@@ -31,6 +40,15 @@ namespace sdl::shaders {
     "}\n"                                                                            \
     "vec3 graded(vec3 c) { return uGrade.x == 1.0 && uGrade.y == 0.0 ? c : gradeAlways(c); }\n"
 
+// A filmic curve on luminance, keeping hue: mid tones pass nearly as they are, highlights roll off.
+#define SD_TONE_MAP                                                            \
+    "vec3 toneMap(vec3 c) {\n"                                                 \
+    "    float l = dot(c, vec3(0.2126, 0.7152, 0.0722));\n"                    \
+    "    float x = l * 0.75;\n"                                                \
+    "    float m = (x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14);\n" \
+    "    return c * (m / max(l, 1e-4));\n"                                     \
+    "}\n"
+
 inline const char* kSceneVertex =
     "layout(location = 0) in vec3 aPosition;\n"
     "layout(location = 1) in vec3 aNormal;\n"
@@ -39,21 +57,32 @@ inline const char* kSceneVertex =
     "layout(location = 4) in vec4 aWeights;\n"
     "uniform mat4 uViewProj;\n"
     SD_SLOT_FETCH
+    SD_TONE_MAP
     R"(
 uniform mat4 uShadowFromWorld;  // the light's orthographic view, scaled to the map's 0..1
 uniform vec3 uEye;
 uniform float uFogDensity;
+#ifndef SD_UNSHADOWED
+out vec3 vShadow;  // the point in the shadow map: place (xy) and depth (z), each 0..1 inside it
+#endif
+#ifdef SD_VERTEX_LIT
+uniform vec3 uLightDir;  // the direction the light travels, normalized
+uniform vec3 uFogColor;  // linear
+out vec3 vBase;    // the finished colour in linear light without the key light
+out vec3 vPerKey;  // what each unit of the key light's angle adds to it
+out float vAngle;  // the cosine of the key light's angle, signed
+#else
 #ifdef SD_METAL
 out vec3 vWorld;  // for the highlight's view direction
 #endif
 out vec3 vNormal;
 out vec4 vColor;
 out vec3 vEmission;
-#ifndef SD_UNSHADOWED
-out vec3 vShadow;  // the point in the shadow map: place (xy) and depth (z), each 0..1 inside it
-#endif
 out vec3 vSoft;    // the light that no shadow touches: ambient and rim, per vertex
 out float vFog;
+#endif
+
+const vec3 kKey = vec3(2.35, 2.05, 1.62);  // warm sun
 
 const vec3 kSky = vec3(0.20, 0.24, 0.32);
 const vec3 kGround = vec3(0.13, 0.10, 0.07);
@@ -70,12 +99,8 @@ void main() {
         normal += aWeights.y * slotNormal(s1, aNormal) + aWeights.z * slotNormal(s2, aNormal) + aWeights.w * slotNormal(s3, aNormal);
     }
 #endif
-#ifdef SD_METAL
-    vWorld = world;
-#endif
-    vNormal = normal;
-    vColor = vec4(aColor.rgb * aColor.rgb, aColor.a);  // sRGB to linear, near enough (gamma 2)
-    vEmission = uSlotRows[s0 * 4 + 3].rgb;
+    vec3 albedo = aColor.rgb * aColor.rgb;  // sRGB to linear, near enough (gamma 2)
+    vec3 emission = uSlotRows[s0 * 4 + 3].rgb;
 #ifndef SD_UNSHADOWED
     vShadow = (uShadowFromWorld * vec4(world, 1.0)).xyz;  // orthographic: w is 1
 #endif
@@ -84,13 +109,60 @@ void main() {
     vec3 ambient = mix(kGround, kSky, n.y * 0.5 + 0.5);
     float edge = 1.0 - max(dot(n, v), 0.0);
     float rim = edge * edge * edge * (0.35 + 0.65 * max(n.y, 0.0));
-    vSoft = vColor.rgb * ambient * (1.0 + metal * 1.4) + kRim * rim * (0.25 + 0.75 * metal) * 0.5;
-    vFog = clamp(1.0 - exp(-uFogDensity * max(length(uEye - world) - 6.0, 0.0)), 0.0, 0.6);
+    vec3 soft = albedo * ambient * (1.0 + metal * 1.4) + kRim * rim * (0.25 + 0.75 * metal) * 0.5;
+    float fog = clamp(1.0 - exp(-uFogDensity * max(length(uEye - world) - 6.0, 0.0)), 0.0, 0.6);
+#ifdef SD_VERTEX_LIT
+    // The pixel's colour as the full shader makes it, for a key light at `angle`, in linear light.
+    vAngle = dot(n, -uLightDir);
+    float angle = max(vAngle, 0.25);
+    vec3 key = albedo * (1.0 - 0.55 * metal) * kKey;
+    vBase = max(mix(toneMap(soft) + emission, uFogColor, fog), vec3(0.0));
+    vPerKey = (max(mix(toneMap(soft + key * angle) + emission, uFogColor, fog), vec3(0.0)) - vBase) / angle;
+#else
+#ifdef SD_METAL
+    vWorld = world;
+#endif
+    vNormal = normal;
+    vColor = vec4(albedo, metal);
+    vEmission = emission;
+    vSoft = soft;
+    vFog = fog;
+#endif
     gl_Position = uViewProj * vec4(world, 1.0);
 }
 )";
 
-inline const char* kSceneFragment = "precision highp float;\n" SD_GRADE R"(
+// The vertex-lit kind's pixels.
+inline const char* kVertexLitFragment = "precision highp float;\n" SD_GRADE R"(
+in vec3 vBase;
+in vec3 vPerKey;
+in float vAngle;
+#ifndef SD_UNSHADOWED
+in vec3 vShadow;
+uniform highp sampler2DShadow uShadow;
+#endif
+uniform float uAlpha;
+out vec4 fragColor;
+
+void main() {
+    float ndl = max(vAngle, 0.0);
+#ifdef SD_UNSHADOWED
+    float shadow = 1.0;
+#else
+    // As the full shader's: a slope-scaled bias, one bilinear comparison, nothing outside the map.
+    vec3 s = vShadow;
+    float shadow = s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0
+                       ? 1.0 : textureLod(uShadow, vec3(s.xy, s.z - (0.0008 + 0.002 * (1.0 - ndl))), 0.0);
+#endif
+    vec3 c = sqrt(vBase + vPerKey * (ndl * shadow));  // back to sRGB (gamma 2)
+#ifdef SD_GRADED
+    c = gradeAlways(c);
+#endif
+    fragColor = vec4(c, uAlpha);
+}
+)";
+
+inline const char* kSceneFragment = "precision highp float;\n" SD_GRADE SD_TONE_MAP R"(
 #ifdef SD_METAL
 in vec3 vWorld;
 #endif
@@ -109,7 +181,7 @@ uniform vec3 uFogColor;  // linear
 uniform float uAlpha;
 out vec4 fragColor;
 
-const vec3 kKey = vec3(2.35, 2.05, 1.62);  // warm sun
+const vec3 kKey = vec3(2.35, 2.05, 1.62);  // warm sun, as in the vertex shader
 
 #ifndef SD_UNSHADOWED
 float shadowAt(float ndl) {
@@ -122,13 +194,6 @@ float shadowAt(float ndl) {
 }
 #endif
 
-// A filmic curve on luminance, keeping hue: mid tones pass nearly as they are, highlights roll off.
-vec3 toneMap(vec3 c) {
-    float l = dot(c, vec3(0.2126, 0.7152, 0.0722));
-    float x = l * 0.75;
-    float m = (x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14);
-    return c * (m / max(l, 1e-4));
-}
 
 void main() {
     vec3 albedo = vColor.rgb;
@@ -226,5 +291,6 @@ void main() { fragColor = vec4(graded(uColor), 1.0); }
 
 #undef SD_SLOT_FETCH
 #undef SD_GRADE
+#undef SD_TONE_MAP
 
 }  // namespace sdl::shaders
