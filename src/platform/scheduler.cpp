@@ -165,7 +165,11 @@ void Scheduler::release(uint32_t entry) {
     e.stopRequested = false;
     --liveCount_;
     hasReleased_ = true;
+    // The frame's locals are destroyed now; should one of them start a routine, the entries
+    // stay where they are (a caller may be walking them).
+    ++resumeDepth_;
     h.destroy();
+    --resumeDepth_;
 }
 
 void Scheduler::compact() {

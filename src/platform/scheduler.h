@@ -55,7 +55,7 @@ private:
     static constexpr size_t kRoutinesReady = 512;
     size_t liveCount_ = 0;
     bool hasReleased_ = false;  // entries_ holds released entries
-    int resumeDepth_ = 0;       // resumeDue or start calls under way: entries_ may not move then
+    int resumeDepth_ = 0;       // steps, phases or frame releases under way: entries_ may not move then
 };
 
 }  // namespace engine

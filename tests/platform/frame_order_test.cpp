@@ -266,6 +266,54 @@ TEST_F(FrameOrder, ARoutineStartingManyOthersAndStoppedByOneFinishesItsStep) {
     EXPECT_EQ(world->routineCount(), static_cast<size_t>(kInner));
 }
 
+TEST_F(FrameOrder, StopAllStopsEveryRoutineEvenWhenAStoppedOnesLocalStartsAnother) {
+    // A local of a stopped routine starts a routine as it goes, while the scheduler's lists are
+    // full and hold a released place: every routine of the component must still stop.
+    class Looper : public engine::Component {
+    public:
+        int steps = 0;
+        Routine Loop() {
+            for (;;) {
+                ++steps;
+                co_await engine::nextFrame();
+            }
+        }
+    };
+    struct StartsOnExit {
+        Looper* other;
+        ~StartsOnExit() { other->startRoutine(other->Loop()); }
+    };
+    class Holder : public engine::Component {
+    public:
+        Looper* other = nullptr;
+        int steps = 0;
+        Routine Hold() {
+            StartsOnExit onExit{other};
+            for (;;) co_await engine::nextFrame();
+        }
+        Routine Loop() {
+            for (;;) {
+                ++steps;
+                co_await engine::nextFrame();
+            }
+        }
+    };
+    auto& other = world->createObject("other").addComponent<Looper>();
+    auto& holder = world->createObject("holder").addComponent<Holder>();
+    holder.other = &other;
+    world->step();
+    other.stopRoutine(other.startRoutine(other.Loop()));  // a released place ahead of the holder's
+    holder.startRoutine(holder.Hold());
+    holder.startRoutine(holder.Loop());
+    for (int i = 0; i < 509; ++i) other.startRoutine(other.Loop());  // the lists hold 512 now, as many as they keep room for
+    holder.stopAllRoutines();
+    const int stepsWhenStopped = holder.steps;
+    world->step();
+    world->step();
+    EXPECT_EQ(holder.steps, stepsWhenStopped);
+    EXPECT_EQ(world->routineCount(), 510u);
+}
+
 TEST_F(FrameOrder, StartRepeatsUntilNothingIsPending) {
     world->createObject("S").addComponent<Spawner>();
     world->step();
