@@ -5,7 +5,9 @@
 
 #ifdef SD_HAS_DESKTOP
 #include <glm/gtc/matrix_transform.hpp>
+#include <cmath>
 #include <map>
+#include <set>
 
 #include "backend/sdl/batch_mesh.h"
 
@@ -89,6 +91,30 @@ TEST(BatchMesh, BodyVerticesBlendTheBonesThatMeetAtAJointAndNoOthers) {
             ++edges[{std::min(a, b), std::max(a, b)}];
         }
     for (const auto& [edge, count] : edges) ASSERT_EQ(count, 2) << "edge " << edge.first << "-" << edge.second;
+}
+
+// A tube's rings where the outline is straight add nothing and are left out, but a joint keeps
+// every ring its bend moves, and the first one past them, where the bend ends.
+TEST(BatchMesh, StraightStretchesLoseTheirRingsButNotWhereAJointBends) {
+    Arm arm;
+    const std::vector<Vec3> straight{{0, 0.05f, 0.05f}, {0.5f, 0.05f, 0.05f}, {1, 0.05f, 0.05f}};
+    for (auto& shape : arm.body.shapes) shape.profile = straight;
+    sdl::BatchMesh m;
+    ASSERT_EQ(sdl::appendBody(m, arm.body, arm.bones), 0);
+    // Heights of the upper arm's rings (its red vertices off the axis), in metres below the shoulder.
+    std::set<int> heights;
+    for (const auto& v : m.vertices)
+        if (v.color[0] == 255 && std::hypot(v.position[0], v.position[2]) > 0.01f)
+            heights.insert(static_cast<int>(std::lround(-v.position[1] * 10000)));
+    // Of the nine rings sampled along it: the shoulder's end, and at the elbow's end the ring that
+    // the elbow's 12 cm reach touches, the ring past it, and the end itself.
+    ASSERT_EQ(heights.size(), 4u);
+    EXPECT_EQ(*heights.begin(), 0);
+    EXPECT_EQ(*heights.rbegin(), 5000);
+    for (int h : heights) {
+        if (h == 0) continue;
+        EXPECT_GT(h, 5000 - 1200 - 1000) << "a ring kept away from the elbow, at " << h / 10000.0;
+    }
 }
 
 TEST(BatchMesh, ShapesOfMissingBonesOrWithoutAProfileAreSkipped) {

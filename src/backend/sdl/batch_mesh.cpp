@@ -40,7 +40,10 @@ void crossSection(float angle, float squareness, float& c, float& s) {
 }
 
 constexpr int kBodySegments = 18;      // around a shape's axis
-constexpr int kRingsPerProfileSpan = 4;  // rings between two profile points
+constexpr int kRingsPerProfileSpan = 4;  // rings between two profile points, at most
+// A ring whose radii lie this close (metres) to the straight line between the rings kept around
+// it adds nothing to the outline, and is left out unless a joint bends there.
+constexpr float kOutlineTolerance = 0.001f;
 
 }  // namespace
 
@@ -61,7 +64,9 @@ void appendPrimitive(BatchMesh& out, const engine::MeshRenderer& mesh, uint16_t 
 
 int appendBody(BatchMesh& out, const engine::SkinnedBody& body, const std::vector<BodyBone>& bones) {
     int skipped = 0;
-    std::vector<Vec3> profile;
+    std::vector<Vec3> profile, ringProfile, joints;
+    std::vector<size_t> kept;
+    std::vector<bool> needed;
     for (const engine::BodyShape& shape : body.shapes) {
         int bone = -1;
         for (size_t i = 0; i < bones.size(); ++i)
@@ -81,23 +86,64 @@ int appendBody(BatchMesh& out, const engine::SkinnedBody& body, const std::vecto
         if (glm::length(u) < 1e-3f) u = Vec3(0, 0, 1) - d * d.z;
         u = glm::normalize(u);
         Vec3 w = glm::cross(u, d);
+        auto at = [&](float t) { return shape.from + axis * t; };
 
-        // Rings along the axis through the profile's curve, closed by a pole at each end.
+        // Rings along the axis through the profile's curve, closed by a pole at each end: the
+        // curve sampled kRingsPerProfileSpan times a span, less the rings that neither shape the
+        // outline nor carry a joint's bend (within the blend radius of one, or the first ring past
+        // it, where the bend ends), so a straight tube is two rings and a curved cap keeps all of
+        // its own.
+        const BodyBone& own = bones[static_cast<size_t>(bone)];
+        joints.clear();
+        if (own.parent >= 0) joints.push_back(Vec3(own.rest[3]));
+        for (const BodyBone& b : bones)
+            if (b.parent == bone) joints.push_back(Vec3(b.rest[3]));
         const int spans = static_cast<int>(profile.size()) - 1;
-        const int rings = spans * kRingsPerProfileSpan + 1;
+        ringProfile.clear();
+        for (int r = 0; r <= spans * kRingsPerProfileSpan; ++r)
+            ringProfile.push_back(profileAt(profile, static_cast<float>(r) / kRingsPerProfileSpan));
+        auto ringPoint = [&](const Vec3& p, int segment) {
+            float c = 0, sn = 0;
+            crossSection(2.0f * engine::kPi * static_cast<float>(segment) / kBodySegments, shape.squareness, c, sn);
+            return at(p.x) + u * (std::max(p.y, 0.0f) * c) + w * (std::max(p.z, 0.0f) * sn);
+        };
+        auto bends = [&](size_t r) {
+            if (body.blendRadius <= 0) return false;
+            for (int s = 0; s < kBodySegments; ++s) {
+                const Vec3 point = Vec3(rest * glm::vec4(ringPoint(ringProfile[r], s), 1.0f));
+                for (const Vec3& joint : joints)
+                    if (glm::distance(point, joint) < body.blendRadius) return true;
+            }
+            return false;
+        };
+        // A joint's rings, and the first ring past them on each side, where its pull ends.
+        needed.assign(ringProfile.size(), false);
+        for (size_t r = 0; r < ringProfile.size(); ++r)
+            if (bends(r))
+                for (size_t k = r > 0 ? r - 1 : 0; k <= r + 1 && k < ringProfile.size(); ++k) needed[k] = true;
+        // How far ring k's radii are from the straight line between rings a and b.
+        auto offLine = [&](size_t a, size_t b, size_t k) {
+            const Vec3 &pa = ringProfile[a], &pb = ringProfile[b], &pk = ringProfile[k];
+            const float f = std::fabs(pb.x - pa.x) > 1e-6f ? (pk.x - pa.x) / (pb.x - pa.x) : 0.5f;
+            return std::max(std::fabs(pk.y - (pa.y + (pb.y - pa.y) * f)), std::fabs(pk.z - (pa.z + (pb.z - pa.z) * f)));
+        };
+        kept.assign(1, 0);
+        for (size_t next = 2; next < ringProfile.size(); ++next) {
+            bool drop = true;
+            for (size_t k = kept.back() + 1; k < next && drop; ++k)
+                drop = !needed[k] && offLine(kept.back(), next, k) <= kOutlineTolerance;
+            if (!drop) kept.push_back(next - 1);
+        }
+        kept.push_back(ringProfile.size() - 1);
+        const int rings = static_cast<int>(kept.size());
+
         const auto base = static_cast<uint32_t>(out.vertices.size());
         std::vector<Vec3> positions;
         positions.reserve(static_cast<size_t>(rings * kBodySegments + 2));
-        auto at = [&](float t) { return shape.from + axis * t; };
         positions.push_back(at(profile.front().x));
-        for (int r = 0; r < rings; ++r) {
-            Vec3 p = profileAt(profile, static_cast<float>(r) / kRingsPerProfileSpan);
-            Vec3 centre = at(p.x);
-            for (int s = 0; s < kBodySegments; ++s) {
-                float c = 0, sn = 0;
-                crossSection(2.0f * engine::kPi * static_cast<float>(s) / kBodySegments, shape.squareness, c, sn);
-                positions.push_back(centre + u * (std::max(p.y, 0.0f) * c) + w * (std::max(p.z, 0.0f) * sn));
-            }
+        for (size_t r : kept) {
+            const Vec3 p = ringProfile[r];
+            for (int s = 0; s < kBodySegments; ++s) positions.push_back(ringPoint(p, s));
         }
         positions.push_back(at(profile.back().x));
         const uint32_t south = 0, north = static_cast<uint32_t>(positions.size() - 1);
@@ -150,7 +196,6 @@ int appendBody(BatchMesh& out, const engine::SkinnedBody& body, const std::vecto
                     if (smallest->weight < share) *smallest = {other, share};
                 }
             };
-            const BodyBone& own = bones[static_cast<size_t>(bone)];
             consider(own.parent, Vec3(own.rest[3]));
             for (size_t c = 0; c < bones.size(); ++c)
                 if (bones[c].parent == bone) consider(static_cast<int>(c), Vec3(bones[c].rest[3]));

@@ -37,6 +37,15 @@ void main() {
 }
 )";
 
+// The same for quads without a picture: their texture is one white texel.
+const char* kSolidFragment = R"(
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+    fragColor = vColor;
+}
+)";
+
 // Uploads RGBA pixels into `t` (made when 0). Mipmaps keep pictures and small labels smooth
 // when drawn smaller than their pixels; `maxLevel` limits them (the glyph atlas's padding
 // covers only the first levels).
@@ -72,6 +81,7 @@ UiRenderer::~UiRenderer() {
     if (vbo_) glDeleteBuffers(1, &vbo_);
     if (vao_) glDeleteVertexArrays(1, &vao_);
     if (program_) glDeleteProgram(program_);
+    if (solidProgram_) glDeleteProgram(solidProgram_);
 }
 
 bool UiRenderer::init(const FontAtlas& font, std::string& error) {
@@ -79,6 +89,9 @@ bool UiRenderer::init(const FontAtlas& font, std::string& error) {
     program_ = buildProgram(kVertex, kFragment, error);
     if (!program_) return false;
     uScreen_ = glGetUniformLocation(program_, "uScreen");
+    solidProgram_ = buildProgram(kVertex, kSolidFragment, error);
+    if (!solidProgram_) return false;
+    uSolidScreen_ = glGetUniformLocation(solidProgram_, "uScreen");
     glUseProgram(program_);
     glUniform1i(glGetUniformLocation(program_, "uTexture"), 0);
     const uint8_t white[4] = {255, 255, 255, 255};
@@ -230,8 +243,12 @@ void UiRenderer::end(FrameStats& stats) {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    const float width = static_cast<float>(viewport_.width), height = static_cast<float>(viewport_.height);
+    glUseProgram(solidProgram_);
+    glUniform2f(uSolidScreen_, width, height);
     glUseProgram(program_);
-    glUniform2f(uScreen_, static_cast<float>(viewport_.width), static_cast<float>(viewport_.height));
+    glUniform2f(uScreen_, width, height);
+    GLuint inUse = program_;
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     size_t bytes = vertices_.size() * sizeof(Vertex);
@@ -242,6 +259,8 @@ void UiRenderer::end(FrameStats& stats) {
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
     glActiveTexture(GL_TEXTURE0);
     for (const Batch& b : batches_) {
+        const GLuint program = b.texture == white_ ? solidProgram_ : program_;
+        if (program != inUse) glUseProgram(inUse = program);
         glBindTexture(GL_TEXTURE_2D, b.texture);
         glDrawArrays(GL_TRIANGLES, b.first, b.count);
         ++stats.drawCalls;

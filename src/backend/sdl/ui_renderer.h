@@ -64,6 +64,9 @@ private:
 
     GLuint program_ = 0, vao_ = 0, vbo_ = 0, white_ = 0, fontTexture_ = 0;
     GLint uScreen_ = -1;
+    // Plain colour, for the quads of no picture (white_): a software rasteriser need not sample.
+    GLuint solidProgram_ = 0;
+    GLint uSolidScreen_ = -1;
     size_t vboCapacity_ = 0;
     const FontAtlas* font_ = nullptr;
     std::string assetsDir_ = "assets";
