@@ -154,6 +154,34 @@ TEST_F(RenderFixture, MeshesThatReceiveNoShadowsShowNone) {
     EXPECT_EQ(changed(grab(), shadowed), 0) << "the shadow is back once it receives them again";
 }
 
+// Receivers look their shadow up only where the casters' shadows may fall: the picture is the
+// same as when they look it up everywhere (here forced by a wide slab that casts from under the
+// floor, so that the casters' outline seen from the light covers all of it).
+TEST_F(RenderFixture, ShadowsLookedUpOnlyWhereCastersReachLookTheSame) {
+    start(std::string(R"({"objects": [)") + kCamera + R"(,
+        {"name": "Floor", "components": [{"type": "MeshRenderer", "primitive": "box", "size": [20, 0.2, 20],
+                                          "offset": [0, -0.1, 0], "color": "#C8C8C8", "castShadows": false}]},
+        {"name": "Crate", "position": [1, 1, 0], "rotation": [0, 30, 0], "components": [{"type": "MeshRenderer", "primitive": "box",
+                                          "size": [1, 2, 1], "color": "#D02020"}]},
+        {"name": "Post", "position": [-2.5, 0.75, 2], "components": [{"type": "MeshRenderer", "primitive": "cylinder",
+                                          "size": [0.4, 1.5, 0.4], "color": "#2050D0"}]},
+        {"name": "Deep", "position": [0, -4, 0], "components": [{"type": "MeshRenderer", "primitive": "box",
+                                          "size": [60, 0.2, 60], "color": "#303030", "castShadows": false, "receiveShadows": false}]}]})");
+    Frame part = grab();
+    const int partCalls = backend->lastFrameStats().drawCalls;
+    world->find("Deep")->getComponent<engine::MeshRenderer>()->castShadows = true;
+    Frame everywhere = grab();
+    EXPECT_LT(backend->lastFrameStats().drawCalls, partCalls) << "the floor's lookup was split into parts of the screen";
+    int differ = 0, shadowed = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            differ += !near(part.at(x, y), everywhere.at(x, y), 2);
+            shadowed += part.at(x, y).g < 60 && part.at(x, y).r < 60;
+        }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(shadowed, 300) << "the crate and the post cast shadows on the floor";
+}
+
 TEST_F(RenderFixture, WritesAPngOfTheFrame) {
     start(std::string(R"({"objects": [)") + kCamera + "]}");
     std::string path = assets.path() + "/shot.png";
@@ -222,9 +250,9 @@ TEST_F(RenderFixture, EmissionAndTheCameraGradeChangeThePicture) {
     EXPECT_NEAR(vignetted.at(cx, cy).r, centre.r, 4) << "the middle keeps its light";
 }
 
-// Every root's tree is drawn in one call (and once more into the shadow map), however many
+// Every root's tree is drawn in a few calls (and once more into the shadow map), however many
 // meshes it holds: a fighter, the arena.
-TEST_F(RenderFixture, EachRootsMeshesAreOneDrawCall) {
+TEST_F(RenderFixture, EachRootsMeshesAreDrawnInAFewCalls) {
     auto crates = [](const std::string& root, float z) {
         std::string children;
         for (int i = 0; i < 40; ++i)
@@ -240,7 +268,8 @@ TEST_F(RenderFixture, EachRootsMeshesAreOneDrawCall) {
     const auto& s = backend->lastFrameStats();
     EXPECT_EQ(s.meshes, 160);
     EXPECT_EQ(s.batches, 2);
-    EXPECT_LE(s.drawCalls, 6) << "two batches in the shadow map and in the scene, and the picture onto the window";
+    EXPECT_LE(s.drawCalls, 2 + 2 * 5 + 1) << "two batches in the shadow map; in the scene each batch's receivers of shadows in at "
+                                              "most five parts (where shadows may fall, and the strips around it); the picture";
     EXPECT_GT(s.triangles, 160 * 40);
 }
 

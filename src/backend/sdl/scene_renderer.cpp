@@ -383,6 +383,31 @@ void SceneRenderer::bake(Batch& batch) {
     batch.allIndices = partEnd[3];
     batch.ranges = {IndexRange{0, partEnd[0], false}, IndexRange{partEnd[0], partEnd[2] - partEnd[0], true},
                     IndexRange{partEnd[2], partEnd[3] - partEnd[2], false}};
+    // Each slot's box round the vertices riding on it (a skinned vertex rides on all of its
+    // slots, and lies within the hull of their posed boxes), and which slots the casters and the
+    // receivers use.
+    batch.slotBoxes.assign(kMaxBatchSlots, SlotBox{});
+    for (const BatchVertex& v : scratch_.vertices)
+        for (int k = 0; k < 4; ++k)
+            if (k == 0 || v.weights[k] > 0) {
+                SlotBox& b = batch.slotBoxes[v.slots[k]];
+                const Vec3 p(v.position[0], v.position[1], v.position[2]);
+                b.lo = glm::min(b.lo, p);
+                b.hi = glm::max(b.hi, p);
+            }
+    auto slotsOf = [&](GLsizei first, GLsizei end, std::vector<uint16_t>& out) {
+        std::vector<bool> used(kMaxBatchSlots, false);
+        for (GLsizei i = first; i < end; ++i) {
+            const BatchVertex& v = scratch_.vertices[scratch_.indices[static_cast<size_t>(i)]];
+            for (int k = 0; k < 4; ++k)
+                if (k == 0 || v.weights[k] > 0) used[v.slots[k]] = true;
+        }
+        out.clear();
+        for (size_t s = 0; s < used.size(); ++s)
+            if (used[s]) out.push_back(static_cast<uint16_t>(s));
+    };
+    slotsOf(0, batch.casterIndices, batch.casterSlots);
+    slotsOf(partEnd[0], partEnd[2], batch.receiverSlots);
     batch.litBits = litBitsOf(scratch_, kSkinned, kMetal);
     upload(batch.vao, batch.vbo, batch.ibo, scratch_);
 }
@@ -425,6 +450,106 @@ const SceneRenderer::GpuMesh& SceneRenderer::transparentMesh(const engine::MeshR
     g.indexCount = static_cast<GLsizei>(scratch_.indices.size());
     g.litBits = litBitsOf(scratch_, kSkinned, kMetal);
     return transparentMeshes_.emplace(key, g).first->second;
+}
+
+void SceneRenderer::addSlotBox(int slot, const SlotBox& local, const glm::mat4& space, Vec3& lo, Vec3& hi) const {
+    if (local.lo.x > local.hi.x) return;
+    const float* d = slotData_.data() + static_cast<size_t>(slot) * kSlotFloats;
+    for (int corner = 0; corner < 8; ++corner) {
+        const glm::vec4 p(corner & 1 ? local.hi.x : local.lo.x, corner & 2 ? local.hi.y : local.lo.y, corner & 4 ? local.hi.z : local.lo.z, 1);
+        const glm::vec4 world(d[0] * p.x + d[1] * p.y + d[2] * p.z + d[3], d[4] * p.x + d[5] * p.y + d[6] * p.z + d[7],
+                              d[8] * p.x + d[9] * p.y + d[10] * p.z + d[11], 1);
+        const Vec3 q(space * world);
+        lo = glm::min(lo, q);
+        hi = glm::max(hi, q);
+    }
+}
+
+void SceneRenderer::drawReceivers(const Batch& batch, const IndexRange& range, const Viewport& area) {
+    auto drawWith = [&](bool shadowed) {
+        useLit(litVariant(batch.litBits, shadowed));
+        glDrawElements(GL_TRIANGLES, range.count, GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(static_cast<uintptr_t>(range.first) * sizeof(uint32_t)));
+        countDraw(range.count);
+    };
+    // A skinned body's vertices would be shaded once per part of the screen: it keeps the lookup.
+    if (batch.litBits & kSkinned) return drawWith(true);
+    // The receivers' points a shadow may reach: within the casters' outline seen from the light,
+    // and farther along the light than the casters' nearest point. Elsewhere the shadow map holds
+    // nothing, and the lookup would find the point lit.
+    Vec3 lo(1e30f), hi(-1e30f), worldLo(1e30f), worldHi(-1e30f);
+    for (uint16_t s : batch.receiverSlots) {
+        addSlotBox(batch.slotBase + s, batch.slotBoxes[s], reach_.lightView, lo, hi);
+        addSlotBox(batch.slotBase + s, batch.slotBoxes[s], glm::mat4(1.0f), worldLo, worldHi);
+    }
+    lo = glm::max(lo, reach_.lo);
+    hi = Vec3(std::min(hi.x, reach_.hi.x), std::min(hi.y, reach_.hi.y), hi.z);
+    if (!reach_.any || lo.x > hi.x || lo.y > hi.y || lo.z > hi.z) return drawWith(false);
+    // On the screen: the part of that box (in the light's view) inside the receivers' box in the
+    // world, whose corners lie on the edges of one box where they cross the other.
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    bool behind = false;
+    auto addPoint = [&](const Vec3& world) {
+        const glm::vec4 clip = reach_.viewProj * glm::vec4(world, 1);
+        if (clip.w <= 1e-4f) {
+            behind = true;
+            return;
+        }
+        const float x = static_cast<float>(area.x) + (clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(area.width);
+        const float y = static_cast<float>(area.y) + (clip.y / clip.w * 0.5f + 0.5f) * static_cast<float>(area.height);
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    };
+    // Clips each edge of the box [blo, bhi] (in the space `toWorld` maps from) to the box [clo, chi]
+    // (in the space `toClip` maps the world into), and adds what is left of it.
+    auto clipEdges = [&](const Vec3& blo, const Vec3& bhi, const glm::mat4& toWorld, const Vec3& clo, const Vec3& chi,
+                         const glm::mat4& toClip) {
+        for (int axis = 0; axis < 3; ++axis)
+            for (int other = 0; other < 4; ++other) {
+                Vec3 a = blo, b;
+                const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+                a[u] = other & 1 ? bhi[u] : blo[u];
+                a[v] = other & 2 ? bhi[v] : blo[v];
+                b = a;
+                a[axis] = blo[axis];
+                b[axis] = bhi[axis];
+                const Vec3 wa(toWorld * glm::vec4(a, 1)), wb(toWorld * glm::vec4(b, 1));
+                const Vec3 ca(toClip * glm::vec4(wa, 1)), cb(toClip * glm::vec4(wb, 1));
+                float t0 = 0, t1 = 1;
+                for (int k = 0; k < 3 && t0 <= t1; ++k) {
+                    const float d = cb[k] - ca[k];
+                    if (std::fabs(d) < 1e-9f) {
+                        if (ca[k] < clo[k] || ca[k] > chi[k]) t0 = 2;
+                        continue;
+                    }
+                    float ta = (clo[k] - ca[k]) / d, tb = (chi[k] - ca[k]) / d;
+                    if (ta > tb) std::swap(ta, tb);
+                    t0 = std::max(t0, ta), t1 = std::min(t1, tb);
+                }
+                if (t0 > t1) continue;
+                addPoint(wa + (wb - wa) * t0);
+                addPoint(wa + (wb - wa) * t1);
+            }
+    };
+    const glm::mat4 identity(1.0f);
+    clipEdges(lo, hi, reach_.worldFromLight, worldLo, worldHi, identity);
+    clipEdges(worldLo, worldHi, identity, lo, hi, reach_.lightView);
+    if (behind) return drawWith(true);  // reaches behind the eye: the whole view
+    if (x0 > x1) return drawWith(false);  // the boxes do not meet
+    const int left = area.x, bottom = area.y, right = area.x + area.width, top = area.y + area.height;
+    const int rx0 = std::clamp(static_cast<int>(std::floor(x0)) - 1, left, right), rx1 = std::clamp(static_cast<int>(std::ceil(x1)) + 1, left, right);
+    const int ry0 = std::clamp(static_cast<int>(std::floor(y0)) - 1, bottom, top), ry1 = std::clamp(static_cast<int>(std::ceil(y1)) + 1, bottom, top);
+    if (rx0 >= rx1 || ry0 >= ry1) return drawWith(false);
+    if (rx0 == left && ry0 == bottom && rx1 == right && ry1 == top) return drawWith(true);
+    glScissor(rx0, ry0, rx1 - rx0, ry1 - ry0);
+    drawWith(true);
+    // The rest of the view: the strips below and above the rectangle, and beside it.
+    const int strips[4][4] = {{left, bottom, right, ry0}, {left, ry1, right, top}, {left, ry0, rx0, ry1}, {rx1, ry0, right, ry1}};
+    for (const auto& s : strips) {
+        if (s[2] <= s[0] || s[3] <= s[1]) continue;
+        glScissor(s[0], s[1], s[2] - s[0], s[3] - s[1]);
+        drawWith(false);
+    }
+    glScissor(area.x, area.y, area.width, area.height);
 }
 
 void SceneRenderer::countDraw(GLsizei indices) {
@@ -606,13 +731,32 @@ void SceneRenderer::draw(engine::World& world, const Viewport& viewport, FrameSt
     litFrame_.grade = {saturation, vignette, static_cast<float>(width), static_cast<float>(height)};
     litFrame_.gradeOrigin = origin;
     litFrame_.graded = graded ? kGraded : 0;
+    // Where the casters are, seen from the light (their shadows can fall nowhere else), with a
+    // margin of the two texels the filtered lookup may blend in.
+    reach_.any = false;
+    reach_.lo = Vec3(1e30f);
+    reach_.hi = Vec3(-1e30f);
+    reach_.lightView = lightView;
+    reach_.worldFromLight = glm::inverse(lightView);
+    reach_.viewProj = viewProj;
+    for (const Batch* batch : drawn_)
+        for (uint16_t s : batch->casterSlots) addSlotBox(batch->slotBase + s, batch->slotBoxes[s], lightView, reach_.lo, reach_.hi);
+    for (const Transparent& t : transparent_)
+        if (t.mesh->castShadows) addSlotBox(t.slot, {-glm::abs(t.mesh->size) * 0.5f, glm::abs(t.mesh->size) * 0.5f}, lightView, reach_.lo, reach_.hi);
+    reach_.any = reach_.lo.x <= reach_.hi.x;
+    reach_.lo -= Vec3(2 * texel, 2 * texel, 0);
+    reach_.hi += Vec3(2 * texel, 2 * texel, 0);
     for (const Batch* batch : drawn_) {
         bindSlots(batch->slotBase);
         glBindVertexArray(batch->vao);
         // Pieces no shadow falls on skip the lookup.
         for (const IndexRange& range : batch->ranges) {
             if (range.count == 0) continue;
-            useLit(litVariant(batch->litBits, range.receives));
+            if (range.receives) {
+                drawReceivers(*batch, range, area);
+                continue;
+            }
+            useLit(litVariant(batch->litBits, false));
             glDrawElements(GL_TRIANGLES, range.count, GL_UNSIGNED_INT,
                            reinterpret_cast<const void*>(static_cast<uintptr_t>(range.first) * sizeof(uint32_t)));
             countDraw(range.count);

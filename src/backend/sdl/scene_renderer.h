@@ -67,6 +67,11 @@ private:
         bool castShadows, receiveShadows;
         friend bool operator==(const BakedItem&, const BakedItem&) = default;
     };
+    // The box round the vertices that ride on a slot, in that slot's space at rest (lo above hi
+    // when none does): the posed mesh lies within the slots' boxes as posed.
+    struct SlotBox {
+        engine::Vec3 lo{1e30f}, hi{-1e30f};
+    };
     // A run of a batch's indices drawn with one program: with the shadow lookup or without it.
     struct IndexRange {
         GLsizei first = 0, count = 0;
@@ -79,6 +84,8 @@ private:
         // receiver, the rest.
         GLsizei casterIndices = 0, allIndices = 0;
         std::array<IndexRange, 3> ranges{};
+        std::vector<SlotBox> slotBoxes;  // by slot, from the batch's first
+        std::vector<uint16_t> casterSlots, receiverSlots;  // the slots the casters and the receivers ride on
         int litBits = 0;  // kSkinned and kMetal, as its vertices need
         std::vector<BakedItem> baked;
         std::vector<glm::mat4> bakedRests;  // the bones' rest placements the bodies were built on
@@ -116,6 +123,18 @@ private:
     const GpuMesh& transparentMesh(const engine::MeshRenderer& mesh);
     void drawParticlesAndTrails(engine::World& world, const glm::mat4& viewProj, engine::Vec3 eye);
     void countDraw(GLsizei indices);
+    // Widens [lo, hi] to the box `local` on `slot` (this frame's place), in `space`.
+    void addSlotBox(int slot, const SlotBox& local, const glm::mat4& space, engine::Vec3& lo, engine::Vec3& hi) const;
+    // Draws a batch's receivers of shadows: the shadow lookup only inside the screen rectangle
+    // where the casters' shadows may fall on them, the lookup-free variant elsewhere.
+    void drawReceivers(const Batch& batch, const IndexRange& range, const Viewport& area);
+    // This frame's casters in the light's view (the box round them) and what the receivers need.
+    struct ShadowReach {
+        bool any = false;
+        engine::Vec3 lo{0}, hi{0};
+        glm::mat4 lightView{1.0f}, worldFromLight{1.0f}, viewProj{1.0f};
+    };
+    ShadowReach reach_;
 
     // The lit shader's variants, indexed by their bits (scene_shaders.h): each draw takes the one
     // that leaves out what it does not need.
