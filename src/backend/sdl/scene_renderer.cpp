@@ -468,9 +468,7 @@ void SceneRenderer::addSlotBox(int slot, const SlotBox& local, const glm::mat4& 
 void SceneRenderer::drawReceivers(const Batch& batch, const IndexRange& range, const Viewport& area) {
     auto drawWith = [&](bool shadowed) {
         useLit(litVariant(batch.litBits, shadowed));
-        glDrawElements(GL_TRIANGLES, range.count, GL_UNSIGNED_INT,
-                       reinterpret_cast<const void*>(static_cast<uintptr_t>(range.first) * sizeof(uint32_t)));
-        countDraw(range.count);
+        drawOpaque(range);
     };
     // A skinned body's vertices would be shaded once per part of the screen: it keeps the lookup.
     if (batch.litBits & kSkinned) return drawWith(true);
@@ -550,6 +548,15 @@ void SceneRenderer::drawReceivers(const Batch& batch, const IndexRange& range, c
         drawWith(false);
     }
     glScissor(area.x, area.y, area.width, area.height);
+}
+
+void SceneRenderer::drawOpaque(const IndexRange& range) {
+    // A software rasteriser bins a whole submission before its threads rasterise any of it:
+    // handing over what was drawn so far lets them shade it while this thread shades and bins
+    // the next draw's vertices. (On a GPU a flush only hands over the commands.)
+    if (opaqueDraws_++ > 0) glFlush();
+    glDrawElements(GL_TRIANGLES, range.count, GL_UNSIGNED_INT, reinterpret_cast<const void*>(static_cast<uintptr_t>(range.first) * sizeof(uint32_t)));
+    countDraw(range.count);
 }
 
 void SceneRenderer::countDraw(GLsizei indices) {
@@ -746,6 +753,7 @@ void SceneRenderer::draw(engine::World& world, const Viewport& viewport, FrameSt
     reach_.any = reach_.lo.x <= reach_.hi.x;
     reach_.lo -= Vec3(2 * texel, 2 * texel, 0);
     reach_.hi += Vec3(2 * texel, 2 * texel, 0);
+    opaqueDraws_ = 0;
     for (const Batch* batch : drawn_) {
         bindSlots(batch->slotBase);
         glBindVertexArray(batch->vao);
@@ -757,9 +765,7 @@ void SceneRenderer::draw(engine::World& world, const Viewport& viewport, FrameSt
                 continue;
             }
             useLit(litVariant(batch->litBits, false));
-            glDrawElements(GL_TRIANGLES, range.count, GL_UNSIGNED_INT,
-                           reinterpret_cast<const void*>(static_cast<uintptr_t>(range.first) * sizeof(uint32_t)));
-            countDraw(range.count);
+            drawOpaque(range);
         }
     }
 

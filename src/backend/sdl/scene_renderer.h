@@ -123,6 +123,9 @@ private:
     const GpuMesh& transparentMesh(const engine::MeshRenderer& mesh);
     void drawParticlesAndTrails(engine::World& world, const glm::mat4& viewProj, engine::Vec3 eye);
     void countDraw(GLsizei indices);
+    // Draws `range` of the bound batch in the scene pass, handing the draws before it over first.
+    void drawOpaque(const IndexRange& range);
+    int opaqueDraws_ = 0;  // this frame's, so far
     // Widens [lo, hi] to the box `local` on `slot` (this frame's place), in `space`.
     void addSlotBox(int slot, const SlotBox& local, const glm::mat4& space, engine::Vec3& lo, engine::Vec3& hi) const;
     // Draws a batch's receivers of shadows: the shadow lookup only inside the screen rectangle
