@@ -74,8 +74,7 @@ Vec3 GameObject::right() const { return rotation() * Vec3(1, 0, 0); }
 
 void GameObject::setParent(GameObject* parent, bool keepWorld) {
     if (parent == parent_) return;
-    for (GameObject* p = parent; p; p = p->parent_)
-        if (p == this) return;  // refusing a cycle
+    if (parent && parent->isSelfOrBelow(*this)) return;  // refusing a cycle
     Vec3 worldPos = position();
     Quat worldRot = rotation();
     Vec3 worldScale = lossyScale();

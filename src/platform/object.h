@@ -76,6 +76,12 @@ public:
 
     // --- hierarchy --------------------------------------------------------------------------
     GameObject* parent() const { return parent_; }
+    /// True when this object is `top` or lies anywhere under it.
+    bool isSelfOrBelow(const GameObject& top) const {
+        for (const GameObject* p = this; p; p = p->parent_)
+            if (p == &top) return true;
+        return false;
+    }
     const std::vector<GameObject*>& children() const { return children_; }
     /// Re-parents (nullptr: the scene root). keepWorld keeps the world placement.
     void setParent(GameObject* parent, bool keepWorld = true);

@@ -408,12 +408,6 @@ bool hierarchyBefore(const GameObject& a, const GameObject& b) {
     return pa[na - 1]->siblingIndex() < pb[nb - 1]->siblingIndex();
 }
 
-bool isSelfOrBelow(const GameObject& o, const GameObject& top) {
-    for (const GameObject* p = &o; p; p = p->parent())
-        if (p == &top) return true;
-    return false;
-}
-
 bool drawsBefore(const Canvas& a, const Canvas& b) {
     if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
     return hierarchyBefore(a.gameObject(), b.gameObject());
@@ -429,14 +423,14 @@ Canvas* UiSystem::firstCanvasOutside(const GameObject& o) const {
         found_.clear();
         world().findAll(found_);
         for (Canvas* c : found_)
-            if (!isSelfOrBelow(c->gameObject(), o)) return c;
+            if (!c->gameObject().isSelfOrBelow(o)) return c;
         return nullptr;
     }
     // Every canvas in the hierarchy has woken, so the registered ones are all of them (a pooled
     // copy, woken outside awakeAll, holds none: Canvas is not reusable).
     for (Canvas* c : registered_) {
         const GameObject& co = c->gameObject();
-        if (!co.activeInHierarchy() || isSelfOrBelow(co, o)) continue;
+        if (!co.activeInHierarchy() || co.isSelfOrBelow(o)) continue;
         if (!first || hierarchyBefore(co, first->gameObject())) first = c;
     }
     return first;

@@ -156,10 +156,7 @@ void World::resume() { pauseLayer_ = nullptr; }
 
 bool World::inPauseLayer(const GameObject& o) const {
     const GameObject* layer = pauseLayer_.get();
-    if (!layer) return false;
-    for (const GameObject* p = &o; p; p = p->parent())
-        if (p == layer) return true;
-    return false;
+    return layer && o.isSelfOrBelow(*layer);
 }
 
 void World::runStartPhase() {
@@ -1135,11 +1132,7 @@ bool World::park(GameObject& root) {
         Slot& slot = slots_[o.id_.index];
         o.id_.generation = ++slot.generation;
     });
-    auto inCopy = [&root](const Component* c) {
-        for (const GameObject* o = c->object_; o; o = o->parent_)
-            if (o == &root) return true;
-        return false;
-    };
+    auto inCopy = [&root](const Component* c) { return c->object_ && c->object_->isSelfOrBelow(root); };
     // The waiting list holds the hundreds of components of hidden gear pieces: walked only when
     // the copy has some there.
     if (!pendingStart_.empty()) std::erase_if(pendingStart_, inCopy);
