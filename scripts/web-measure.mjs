@@ -12,7 +12,7 @@ import { fileURLToPath } from "node:url";
 import { gzipSync } from "node:zlib";
 
 import { serve } from "./web-serve.mjs";
-import { Finger, PHONE, buttonCentre, killBrowser, launch, newProfile, openGame, removeProfile, state, until } from "../tests/web/browser.mjs";
+import { Finger, PHONE, buttonCentre, killBrowser, launch, newProfile, openGame, removeProfile, state, until, withBrowser } from "../tests/web/browser.mjs";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "..");
 const pageDir = process.env.SD_WEB_PAGE || join(root, "build", "web", "page");
@@ -45,9 +45,7 @@ function sizes() {
 
 async function load(server) {
   console.log("\n| devicePixelRatio | first title frame after navigation (ms), median | runs |\n|---|---|---|");
-  const profile = newProfile("sd-measure");
-  const browser = await launch(profile);
-  try {
+  await withBrowser(async (browser) => {
     for (const dpr of [1, 3]) {
       const times = [];
       for (let i = 0; i < runs; ++i) {
@@ -62,17 +60,12 @@ async function load(server) {
       }
       console.log(`| ${dpr} | ${median(times).toFixed(0)} | ${times.map((t) => t.toFixed(0)).join(", ")} |`);
     }
-  } finally {
-    await browser.close();
-    removeProfile(profile);
-  }
+  }, null, "sd-measure");
 }
 
 async function fps(server) {
   console.log("\n| devicePixelRatio | drawing buffer | battle frames per second, median | runs |\n|---|---|---|---|");
-  const profile = newProfile("sd-measure");
-  const browser = await launch(profile);
-  try {
+  await withBrowser(async (browser) => {
     for (const dpr of [1, 3]) {
       const rates = [];
       let size = "";
@@ -88,10 +81,7 @@ async function fps(server) {
       }
       console.log(`| ${dpr} | ${size} | ${median(rates).toFixed(1)} | ${rates.map((r) => r.toFixed(1)).join(", ")} |`);
     }
-  } finally {
-    await browser.close();
-    removeProfile(profile);
-  }
+  }, null, "sd-measure");
 }
 
 // One run: a fresh profile; in the stage selection a tap on Stage1 writes "CurrentStageName";
@@ -117,14 +107,11 @@ async function durabilityRun(server, delay) {
       killBrowser(browser);
       await exited;
     }
-    const again = await launch(profile);
-    try {
+    return await withBrowser(async (again) => {
       const page = await openGame(again, server.url, "?scene=GameScene&seed=1");
       const s = await state(page);
       return { kept: s.save.CurrentStageName === "Stage1", syncedBeforeKill };
-    } finally {
-      await again.close();
-    }
+    }, profile);
   } finally {
     removeProfile(profile);
   }

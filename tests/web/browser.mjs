@@ -41,6 +41,20 @@ export async function launch(profile, extraArgs = []) {
   });
 }
 
+/// A browser for the length of `fn`, closed after; its profile (a new one named after `tag`) is
+/// removed unless the caller passed one (the same profile again is a restart of the browser with
+/// what it saved).
+export async function withBrowser(fn, profile = null, tag = "sd-web") {
+  const dir = profile || newProfile(tag);
+  const browser = await launch(dir);
+  try {
+    return await fn(browser);
+  } finally {
+    await browser.close();
+    if (!profile) removeProfile(dir);
+  }
+}
+
 /// Opens the game page with `query` (e.g. "?scene=Match&seed=3") at `viewport` and waits for
 /// the game's first frame.
 export async function openGame(browser, url, query = "", viewport = PHONE) {

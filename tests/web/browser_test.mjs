@@ -10,7 +10,7 @@ import { fileURLToPath } from "node:url";
 import { PNG } from "pngjs";
 
 import { serve } from "../../scripts/web-serve.mjs";
-import { Finger, PHONE, buttonCentre, launch, newProfile, openGame, removeProfile, state, toCss, until } from "./browser.mjs";
+import { Finger, PHONE, buttonCentre, newProfile, openGame, removeProfile, state, toCss, until, withBrowser } from "./browser.mjs";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
 const pageDir = process.env.SD_WEB_PAGE || join(root, "build", "web", "page");
@@ -23,19 +23,6 @@ before(async () => {
   mkdirSync(shotDir, { recursive: true });
 });
 after(async () => server && server.close());
-
-/// A browser for the length of `fn`, closed after; its profile is removed unless the caller
-/// passed one (the same profile again is a restart of the browser with what it saved).
-async function withBrowser(fn, profile = null) {
-  const dir = profile || newProfile();
-  const browser = await launch(dir);
-  try {
-    return await fn(browser);
-  } finally {
-    await browser.close();
-    if (!profile) removeProfile(dir);
-  }
-}
 
 async function reopen(page, query) {
   await page.goto(server.url + query, { waitUntil: "load" });
