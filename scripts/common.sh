@@ -3,9 +3,14 @@
 
 sd_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# At most 8 parallel jobs: the machines are shared.
+# At most 8 parallel jobs: the machines are shared. SD_JOBS=N sets another count (several builds
+# at once on one machine, or a small one).
 sd_jobs() {
   local n
+  if [[ ${SD_JOBS:-} =~ ^[1-9][0-9]*$ ]]; then
+    echo "$SD_JOBS"
+    return
+  fi
   n=$(nproc 2>/dev/null || echo 2)
   ((n > 8)) && n=8
   echo "$n"
