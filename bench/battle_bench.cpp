@@ -40,8 +40,8 @@
 #include "alloc_trace.h"
 #include "app/autoplay.h"
 #include "combat/game_manager.h"
-#include "platform/log.h"
-#include "platform/world.h"
+#include "platform/base/log.h"
+#include "platform/scene/world.h"
 
 
 

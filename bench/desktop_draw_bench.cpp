@@ -21,7 +21,7 @@
 
 #include "alloc_counter.h"
 #include "backend/sdl/desktop_backend.h"
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 
 namespace {

@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
-#include "platform/component.h"
-#include "platform/world.h"
+#include "platform/scene/component.h"
+#include "platform/scene/world.h"
 
 
 namespace {

@@ -27,10 +27,10 @@
 
 #include "alloc_counter.h"
 #include "alloc_trace.h"
-#include "platform/ads.h"
-#include "platform/log.h"
-#include "platform/ui.h"
-#include "platform/world.h"
+#include "platform/systems/ads.h"
+#include "platform/base/log.h"
+#include "platform/systems/ui.h"
+#include "platform/scene/world.h"
 #include "progress/item_object.h"
 
 namespace {

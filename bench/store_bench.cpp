@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/settings_store.h"
+#include "platform/store/settings_store.h"
 
 namespace fs = std::filesystem;
 using engine::SettingsStore;

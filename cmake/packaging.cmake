@@ -45,7 +45,7 @@ add_custom_command(OUTPUT ${sd_gen}/sword-duel.6.gz ${sd_gen}/changelog.gz
 
 # Icons drawn by the game's own picture code from assets/ui/icon.json.
 set(sd_icon_sizes 16 24 32 48 64 128 256 512)
-add_executable(make_icons ${PROJECT_SOURCE_DIR}/tools/make_icons.cpp)
+add_executable(make_icons ${PROJECT_SOURCE_DIR}/tools/make_icons.cpp ${SD_ENGINE_OBJECTS})
 target_link_libraries(make_icons PRIVATE sd_platform PkgConfig::SD_STB_TOOLS)
 set(sd_icon_files)
 foreach(size ${sd_icon_sizes})

@@ -7,7 +7,7 @@
 #   GoogleTest             compiled from Debian's source in /usr/src/googletest
 #
 # Everything compiles with exceptions on; routines use <experimental/coroutine> through
-# platform/coroutine.h. Executables built here run under node (NODERAWFS: the real file system),
+# platform/base/coroutine.h. Executables built here run under node (NODERAWFS: the real file system),
 # except the game page of src/backend/web/.
 
 set(SD_SQLITE_DIR "${PROJECT_SOURCE_DIR}/node_modules/better-sqlite3/deps/sqlite3"

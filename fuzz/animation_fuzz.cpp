@@ -2,8 +2,8 @@
 // nothing else. A controller that loads then drives an Animator for a few frames, with a play
 // request and a parameter change, as a fighter would.
 #include "fuzz_support.h"
-#include "platform/animation.h"
-#include "platform/describe.h"
+#include "platform/systems/animation.h"
+#include "platform/scene/describe.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string assets = fuzzing::assetsFolder({"animation"});

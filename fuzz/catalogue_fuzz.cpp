@@ -2,7 +2,7 @@
 // nothing else. A catalogue that reads survives its own checks and lookups, and its stored form
 // reads back to the same items.
 #include "fuzz_support.h"
-#include "platform/describe.h"
+#include "platform/scene/describe.h"
 #include "progress/equipment_data.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

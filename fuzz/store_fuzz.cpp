@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "fuzz_support.h"
-#include "platform/settings_store.h"
+#include "platform/store/settings_store.h"
 
 namespace {
 

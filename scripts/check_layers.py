@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Checks that every #include "..." in src/ keeps to the layer table.
 
-Usage: check_layers.py SRC_DIR FOLDER=USED,USED ... (the table comes from CMakeLists.txt's
-sd_layer rows). A file belongs to the longest folder of the table that holds it; it may include
-headers of its own folder and of the folders its row names. Every other include, and every file
+Usage: check_layers.py SRC_DIR FOLDER=USED,USED ... FILE>SEEN,SEEN ... (the table comes from
+CMakeLists.txt's sd_layer and sd_layer_sees rows). A file belongs to the longest folder of the
+table that holds it; it may include headers of its own folder and of the folders its row names.
+A FILE>SEEN row lets that one file (relative to SRC_DIR) include the SEEN folders too: a backend
+is included only by the main() that runs it, not by the rest of its folder. Every other include, and every file
 or include outside the table's folders, is reported as FILE:LINE with the reason. Headers also
-keep to the JSON library's forward declarations: only platform/describe.h, which .cpp files
+keep to the JSON library's forward declarations: only platform/scene/describe.h, which .cpp files
 include, may include the full <nlohmann/json.hpp>. Exit code 1 when anything is reported.
 """
 import pathlib
@@ -15,7 +17,7 @@ import sys
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 FULL_JSON = re.compile(r'^\s*#\s*include\s*<nlohmann/json\.hpp>')
 HEADER_SUFFIXES = (".h", ".hpp", ".inl")
-JSON_HEADER = "platform/describe.h"  # the one header with the full JSON library, for .cpp files
+JSON_HEADER = "platform/scene/describe.h"  # the one header with the full JSON library, for .cpp files
 
 
 def folder_of(path, folders):
@@ -33,10 +35,15 @@ def main(argv):
         return 2
     src = pathlib.Path(argv[1])
     table = {}
+    sees = {}
     for row in argv[2:]:
+        if ">" in row:
+            file, _, seen = row.partition(">")
+            sees[file] = {u for u in seen.split(",") if u}
+            continue
         folder, _, uses = row.partition("=")
         table[folder] = {u for u in uses.split(",") if u}
-    for folder, uses in table.items():
+    for folder, uses in list(table.items()) + list(sees.items()):
         for u in uses - table.keys():
             print(f"layer table: {folder} uses {u}, which is not a layer", file=sys.stderr)
             return 2
@@ -65,7 +72,7 @@ def main(argv):
             used = folder_of(target, table)
             if used is None:
                 problems.append(f"src/{rel}:{number}: includes \"{target}\", which lies in no layer")
-            elif used != own and used not in table[own]:
+            elif used != own and used not in table[own] and used not in sees.get(rel, ()):
                 problems.append(f"src/{rel}:{number}: {own} may not include {used} (\"{target}\")")
     for p in problems:
         print(p)

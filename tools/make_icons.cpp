@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/picture.h"
+#include "platform/media/picture.h"
 
 int main(int argc, char** argv) {
     if (argc < 4) {

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "ads/data_ads.h"
-#include "platform/describe.h"
-#include "platform/log.h"
-#include "platform/world.h"
+#include "platform/scene/describe.h"
+#include "platform/base/log.h"
+#include "platform/scene/world.h"
 
 engine::Ref<AdMobBanner> AdMobBanner::Instance;
 

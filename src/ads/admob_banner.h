@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/ads.h"
-#include "platform/component.h"
-#include "platform/registry.h"
+#include "platform/systems/ads.h"
+#include "platform/scene/component.h"
+#include "platform/scene/registry.h"
 
 class AdMobBanner : public engine::Component {
 public:

@@ -1,9 +1,9 @@
 #include "ads/admob_banner_interstitial.h"
 
 #include "ads/data_ads.h"
-#include "platform/describe.h"
-#include "platform/log.h"
-#include "platform/world.h"
+#include "platform/scene/describe.h"
+#include "platform/base/log.h"
+#include "platform/scene/world.h"
 
 engine::Ref<AdMobBannerInterstitial> AdMobBannerInterstitial::Instance;
 

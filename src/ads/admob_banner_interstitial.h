@@ -5,9 +5,9 @@
 // shown ad is gone.
 #include <memory>
 
-#include "platform/ads.h"
-#include "platform/component.h"
-#include "platform/registry.h"
+#include "platform/systems/ads.h"
+#include "platform/scene/component.h"
+#include "platform/scene/registry.h"
 
 class AdMobBannerInterstitial : public engine::Component {
 public:

@@ -6,10 +6,10 @@
 #include <optional>
 #include <sstream>
 
-#include "platform/describe.h"
-#include "platform/log.h"
-#include "platform/read_file.h"
-#include "platform/world.h"
+#include "platform/scene/describe.h"
+#include "platform/base/log.h"
+#include "platform/base/read_file.h"
+#include "platform/scene/world.h"
 
 namespace {
 

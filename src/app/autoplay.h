@@ -15,8 +15,8 @@
 #include <string_view>
 
 #include "core/vocabulary.h"
-#include "platform/backend.h"
-#include "platform/math.h"
+#include "platform/scene/backend.h"
+#include "platform/base/math.h"
 
 namespace app {
 

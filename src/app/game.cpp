@@ -22,10 +22,10 @@
 #include "app/options.h"
 #include "app/scenario.h"
 #include "backend/headless/headless_backend.h"
-#include "platform/log.h"
-#include "platform/read_file.h"
-#include "platform/text_escape.h"
-#include "platform/world.h"
+#include "platform/base/log.h"
+#include "platform/base/read_file.h"
+#include "platform/base/text_escape.h"
+#include "platform/scene/world.h"
 
 namespace app {
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/install_paths.h"
-#include "platform/number_text.h"
+#include "platform/base/install_paths.h"
+#include "platform/base/number_text.h"
 
 namespace app {
 

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/number_text.h"
-#include "platform/settings_store.h"
+#include "platform/scene/input.h"
+#include "platform/base/log.h"
+#include "platform/base/number_text.h"
+#include "platform/store/settings_store.h"
 
 namespace app {
 

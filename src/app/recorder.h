@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/world.h"
+#include "platform/scene/world.h"
 
 namespace app {
 

@@ -10,13 +10,13 @@
 #include <sstream>
 
 #include "app/options.h"
-#include "platform/describe.h"
-#include "platform/log.h"
-#include "platform/number_text.h"
-#include "platform/registry.h"
-#include "platform/text_escape.h"
-#include "platform/ui.h"
-#include "platform/world.h"
+#include "platform/scene/describe.h"
+#include "platform/base/log.h"
+#include "platform/base/number_text.h"
+#include "platform/scene/registry.h"
+#include "platform/base/text_escape.h"
+#include "platform/systems/ui.h"
+#include "platform/scene/world.h"
 
 namespace app {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/math.h"
+#include "platform/scene/backend.h"
+#include "platform/base/math.h"
 
 namespace app {
 

@@ -14,12 +14,12 @@
 #include "app/options.h"
 #include "backend/web/storage_sync.h"
 #include "backend/web/web_backend.h"
-#include "platform/animation.h"
-#include "platform/log.h"
-#include "platform/picture.h"
-#include "platform/settings_store.h"
-#include "platform/ui.h"
-#include "platform/world.h"
+#include "platform/systems/animation.h"
+#include "platform/base/log.h"
+#include "platform/media/picture.h"
+#include "platform/store/settings_store.h"
+#include "platform/systems/ui.h"
+#include "platform/scene/world.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <charconv>
 
 #include "combat/game_manager.h"
-#include "platform/log.h"
-#include "platform/ui.h"
+#include "platform/base/log.h"
+#include "platform/systems/ui.h"
 #include "presentation/camera_follow.h"
 #include "presentation/effect_manager.h"
 #include "presentation/sound_manager.h"

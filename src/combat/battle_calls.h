@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/vocabulary.h"
-#include "platform/world.h"
+#include "platform/scene/world.h"
 
 namespace battle {
 

@@ -5,9 +5,9 @@
 #include "combat/battle_calls.h"
 #include "combat/enemy_controller.h"
 #include "combat/input_manager.h"
-#include "platform/describe.h"
-#include "platform/log.h"
-#include "platform/ui.h"
+#include "platform/scene/describe.h"
+#include "platform/base/log.h"
+#include "platform/systems/ui.h"
 #include "progress/equipment.h"
 
 void Controller::describe(engine::TypeBuilder<Controller>& t) {

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "core/vocabulary.h"
-#include "platform/animation.h"
-#include "platform/registry.h"
-#include "platform/world.h"
+#include "platform/systems/animation.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/world.h"
 
 class EnemyController;
 class Equipment;

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/registry.h"
-#include "platform/ui.h"
-#include "platform/world.h"
+#include "platform/scene/registry.h"
+#include "platform/systems/ui.h"
+#include "platform/scene/world.h"
 
 class Controller;
 class EnemyController;

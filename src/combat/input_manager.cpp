@@ -1,6 +1,6 @@
 #include "combat/input_manager.h"
 
-#include "platform/describe.h"
+#include "platform/scene/describe.h"
 
 InputManager* InputManager::instance = nullptr;
 

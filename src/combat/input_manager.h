@@ -3,8 +3,8 @@
 // which the player fighter polls in its per-frame code.
 #include <cstdint>
 
-#include "platform/registry.h"
-#include "platform/world.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/world.h"
 
 class InputManager : public engine::Component {
 public:

@@ -3,8 +3,8 @@
 #include "combat/battle_calls.h"
 #include "combat/controller.h"
 #include "combat/enemy_controller.h"
-#include "platform/describe.h"
-#include "platform/log.h"
+#include "platform/scene/describe.h"
+#include "platform/base/log.h"
 #include "progress/equipment.h"
 
 void SendMessageWithAnimation::describe(engine::TypeBuilder<SendMessageWithAnimation>& t) {

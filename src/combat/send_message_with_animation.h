@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/vocabulary.h"
-#include "platform/registry.h"
-#include "platform/world.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/world.h"
 
 class Controller;
 class EnemyController;

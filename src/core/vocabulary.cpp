@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/describe.h"
+#include "platform/scene/describe.h"
 
 // --- TouchHandle --------------------------------------------------------------------------------
 

@@ -4,9 +4,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/animation.h"
-#include "platform/math.h"
-#include "platform/registry.h"
+#include "platform/systems/animation.h"
+#include "platform/base/math.h"
+#include "platform/scene/registry.h"
 
 /// Swipe recognition: turns a drag from a press point to the current point into a direction.
 class TouchHandle : public engine::Component {

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "combat/game_manager.h"
-#include "platform/audio.h"
-#include "platform/describe.h"
-#include "platform/log.h"
+#include "platform/systems/audio.h"
+#include "platform/scene/describe.h"
+#include "platform/base/log.h"
 #include "presentation/sound_manager.h"
 
 void BulletTimeGrade::describe(engine::TypeBuilder<BulletTimeGrade>& t) {

@@ -4,9 +4,9 @@
 // marks the window opening, and every sound played at a point during it plays at a lower pitch.
 #include <string>
 
-#include "platform/camera.h"
-#include "platform/registry.h"
-#include "platform/world.h"
+#include "platform/systems/camera.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/world.h"
 
 class BulletTimeGrade : public engine::Component {
 public:

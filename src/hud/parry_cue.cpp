@@ -2,9 +2,9 @@
 
 #include "combat/enemy_controller.h"
 #include "combat/send_message_with_animation.h"
-#include "platform/describe.h"
-#include "platform/log.h"
-#include "platform/settings_store.h"
+#include "platform/scene/describe.h"
+#include "platform/base/log.h"
+#include "platform/store/settings_store.h"
 
 void ParryCue::describe(engine::TypeBuilder<ParryCue>& t) {
     t.field("enemyName", &ParryCue::enemyName)

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/vocabulary.h"
-#include "platform/mesh.h"
-#include "platform/registry.h"
-#include "platform/ui.h"
-#include "platform/world.h"
+#include "platform/media/mesh.h"
+#include "platform/scene/registry.h"
+#include "platform/systems/ui.h"
+#include "platform/scene/world.h"
 
 class EnemyController;
 

@@ -3,7 +3,7 @@
 #include "combat/controller.h"
 #include "combat/enemy_controller.h"
 #include "combat/game_manager.h"
-#include "platform/describe.h"
+#include "platform/scene/describe.h"
 #include "progress/equipment.h"
 #include "progress/save_player.h"
 

@@ -4,9 +4,9 @@
 // hidden.
 #include <string>
 
-#include "platform/registry.h"
-#include "platform/ui.h"
-#include "platform/world.h"
+#include "platform/scene/registry.h"
+#include "platform/systems/ui.h"
+#include "platform/scene/world.h"
 
 class ResultReward : public engine::Component {
 public:

@@ -5,9 +5,9 @@
 #include "combat/game_manager.h"
 #include "core/game_settings.h"
 #include "hud/parry_cue.h"
-#include "platform/animation.h"
+#include "platform/systems/animation.h"
 #include "progress/save_player.h"
-#include "platform/describe.h"
+#include "platform/scene/describe.h"
 
 namespace {
 

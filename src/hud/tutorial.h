@@ -9,8 +9,8 @@
 // is saved.
 #include <string>
 
-#include "platform/registry.h"
-#include "platform/ui.h"
+#include "platform/scene/registry.h"
+#include "platform/systems/ui.h"
 
 class Controller;
 class EnemyController;

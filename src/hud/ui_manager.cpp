@@ -7,8 +7,8 @@
 #include "combat/enemy_controller.h"
 #include "combat/game_manager.h"
 #include "core/vocabulary.h"
-#include "platform/describe.h"
-#include "platform/log.h"
+#include "platform/scene/describe.h"
+#include "platform/base/log.h"
 
 UIManager* UIManager::instance = nullptr;
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "core/match_fade.h"
-#include "platform/registry.h"
-#include "platform/ui.h"
-#include "platform/world.h"
+#include "platform/scene/registry.h"
+#include "platform/systems/ui.h"
+#include "platform/scene/world.h"
 
 class UIManager : public engine::Component, public MatchFade {
 public:

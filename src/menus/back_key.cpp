@@ -1,7 +1,7 @@
 #include "menus/back_key.h"
 
-#include "platform/world.h"
-#include "platform/describe.h"
+#include "platform/scene/world.h"
+#include "platform/scene/describe.h"
 
 void BackKey::update() {
     if (used_ || !world().input().takeKeyPress("escape")) return;

@@ -4,8 +4,8 @@
 // acts on the first press only: the screen is on its way out.
 #include <vector>
 
-#include "platform/registry.h"
-#include "platform/ui.h"
+#include "platform/scene/registry.h"
+#include "platform/systems/ui.h"
 
 class BackKey : public engine::Component {
 public:

@@ -2,7 +2,7 @@
 
 #include "core/vocabulary.h"
 #include "menus/settings_screen.h"
-#include "platform/describe.h"
+#include "platform/scene/describe.h"
 #include "progress/equipment.h"
 #include "progress/save_player.h"
 

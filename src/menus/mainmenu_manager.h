@@ -4,8 +4,8 @@
 // Escape closes the panel instead.
 #include <string>
 
-#include "platform/registry.h"
-#include "platform/ui.h"
+#include "platform/scene/registry.h"
+#include "platform/systems/ui.h"
 
 class Equipment;
 class SettingsScreen;

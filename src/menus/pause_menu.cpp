@@ -1,8 +1,8 @@
 #include "menus/pause_menu.h"
 
 #include "menus/settings_screen.h"
-#include "platform/describe.h"
-#include "platform/world.h"
+#include "platform/scene/describe.h"
+#include "platform/scene/world.h"
 
 void PauseMenu::start() {
     if (pausePanel) pausePanel->setActive(world().paused());

@@ -6,7 +6,7 @@
 // records no result, pays no reward and shows no interstitial.
 #include <string>
 
-#include "platform/registry.h"
+#include "platform/scene/registry.h"
 
 class SettingsScreen;
 

@@ -1,8 +1,8 @@
 #include "menus/select_stage.h"
 
-#include "platform/audio.h"
-#include "platform/describe.h"
-#include "platform/log.h"
+#include "platform/systems/audio.h"
+#include "platform/scene/describe.h"
+#include "platform/base/log.h"
 #include "progress/save_player.h"
 
 SelectStage* SelectStage::instance = nullptr;

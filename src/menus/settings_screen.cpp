@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/game_settings.h"
-#include "platform/describe.h"
+#include "platform/scene/describe.h"
 
 void SettingsScreen::showSaved() {
     if (soundVolume) soundVolume->set(static_cast<float>(GameSettings::SoundVolume(world().store())));

@@ -3,8 +3,8 @@
 // template): sound and music volume sliders, parry cue and vibration toggles, and a reset of the
 // first battle's tutorial. Every change is written to the saved settings at once; opening the
 // panel reads them afresh.
-#include "platform/registry.h"
-#include "platform/ui.h"
+#include "platform/scene/registry.h"
+#include "platform/systems/ui.h"
 
 class SettingsScreen : public engine::Component {
 public:

@@ -3,8 +3,8 @@
 // (play, and four links that open web pages).
 #include <string>
 
-#include "platform/registry.h"
-#include "platform/ui.h"
+#include "platform/scene/registry.h"
+#include "platform/systems/ui.h"
 
 class TitleScript : public engine::Component {
 public:

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/describe.h"
+#include "platform/scene/describe.h"
 
 void TweenAlpha::describe(engine::TypeBuilder<TweenAlpha>& t) {
     t.reusable()

@@ -1,8 +1,8 @@
 #pragma once
 // Fades the UI image and/or text on its own object from `form` to `to` after a pause, easing out.
-#include "platform/registry.h"
-#include "platform/ui.h"
-#include "platform/world.h"
+#include "platform/scene/registry.h"
+#include "platform/systems/ui.h"
+#include "platform/scene/world.h"
 
 class TweenAlpha : public engine::Component {
 public:

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/describe.h"
+#include "platform/scene/describe.h"
 
 void TweenPosition::describe(engine::TypeBuilder<TweenPosition>& t) {
     t.reusable()

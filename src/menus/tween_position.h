@@ -1,8 +1,8 @@
 #pragma once
 // Slides a UI element's anchored position from `form` to `to` after a pause, easing out; stops
 // once within 0.05 of the target.
-#include "platform/registry.h"
-#include "platform/world.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/world.h"
 
 class TweenPosition : public engine::Component {
 public:

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/describe.h"
+#include "platform/scene/describe.h"
 
 namespace {
 // The engine's vector equality: squared distance below the single-precision square of 0.00001.

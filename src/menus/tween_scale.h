@@ -1,8 +1,8 @@
 #pragma once
 // Grows or shrinks a UI element's local scale from `form` to `to` after a pause, easing out, and
 // lands exactly on `to`.
-#include "platform/registry.h"
-#include "platform/world.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/world.h"
 
 class TweenScale : public engine::Component {
 public:

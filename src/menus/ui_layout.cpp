@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "platform/camera.h"
-#include "platform/describe.h"
-#include "platform/log.h"
-#include "platform/ui.h"
+#include "platform/systems/camera.h"
+#include "platform/scene/describe.h"
+#include "platform/base/log.h"
+#include "platform/systems/ui.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // follows the root canvas, and UI elements that attach themselves to the scene's canvas.
 #include <vector>
 
-#include "platform/registry.h"
-#include "platform/world.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/world.h"
 
 namespace engine {
 class Canvas;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/animation.h"
-#include "platform/describe.h"
-#include "platform/log.h"
+#include "platform/systems/animation.h"
+#include "platform/scene/describe.h"
+#include "platform/base/log.h"
 #include "presentation/effect_manager.h"
 
 void AnimationEffects::Entry::describe(engine::RecordBuilder<Entry>& r) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/describe.h"
+#include "platform/scene/describe.h"
 
 CameraFollow* CameraFollow::instance = nullptr;
 

@@ -3,9 +3,9 @@
 #include <cassert>
 #include <string>
 
-#include "platform/describe.h"
-#include "platform/log.h"
-#include "platform/template.h"
+#include "platform/scene/describe.h"
+#include "platform/base/log.h"
+#include "platform/scene/template.h"
 
 EffectManager* EffectManager::instance = nullptr;
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/describe.h"
-#include "platform/log.h"
-#include "platform/ui.h"
+#include "platform/scene/describe.h"
+#include "platform/base/log.h"
+#include "platform/systems/ui.h"
 
 engine::Ref<GameAudio> GameAudio::instance;
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/registry.h"
-#include "platform/world.h"
+#include "platform/systems/audio.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/world.h"
 
 class GameAudio : public engine::Component {
 public:

@@ -3,8 +3,8 @@
 #include <cassert>
 #include <string>
 
-#include "platform/describe.h"
-#include "platform/log.h"
+#include "platform/scene/describe.h"
+#include "platform/base/log.h"
 
 SoundManager* SoundManager::instance = nullptr;
 

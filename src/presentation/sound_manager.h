@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/registry.h"
-#include "platform/world.h"
+#include "platform/systems/audio.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/world.h"
 
 class SoundManager : public engine::Component {
 public:

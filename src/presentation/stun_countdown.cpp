@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/describe.h"
-#include "platform/math.h"
+#include "platform/scene/describe.h"
+#include "platform/base/math.h"
 
 void StunCountdown::describe(engine::TypeBuilder<StunCountdown>& t) {
     t.reusable().field("spinSpeed", &StunCountdown::spinSpeed).state("duration", &StunCountdown::duration).state("remaining", &StunCountdown::remaining);

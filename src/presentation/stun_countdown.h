@@ -2,8 +2,8 @@
 // The stun marker's clock: a ring of pips (the children of the marker's first child) over the
 // stunned fighter, turning, one pip going out per equal share of the stun, so the ring shows the
 // stun's remaining time. The one who spawns the marker starts it with the stun's length.
-#include "platform/registry.h"
-#include "platform/world.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/world.h"
 
 class StunCountdown : public engine::Component {
 public:

@@ -2,10 +2,10 @@
 
 #include <initializer_list>
 
-#include "platform/describe.h"
-#include "platform/log.h"
-#include "platform/saturating.h"
-#include "platform/world.h"
+#include "platform/scene/describe.h"
+#include "platform/base/log.h"
+#include "platform/base/saturating.h"
+#include "platform/scene/world.h"
 #include "progress/equipment_data.h"
 #include "progress/save_player.h"
 

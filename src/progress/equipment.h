@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/vocabulary.h"
-#include "platform/component.h"
-#include "platform/registry.h"
+#include "platform/scene/component.h"
+#include "platform/scene/registry.h"
 
 class Equipment : public engine::Component {
 public:

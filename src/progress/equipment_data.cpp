@@ -3,9 +3,9 @@
 #include <set>
 #include <stdexcept>
 
-#include "platform/describe.h"
-#include "platform/log.h"
-#include "platform/world.h"
+#include "platform/scene/describe.h"
+#include "platform/base/log.h"
+#include "platform/scene/world.h"
 #include "progress/save_player.h"
 
 namespace {

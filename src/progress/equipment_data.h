@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/registry.h"
+#include "platform/scene/registry.h"
 
 namespace engine {
 class World;

@@ -1,7 +1,7 @@
 #include "progress/init_data_first_game.h"
 
-#include "platform/describe.h"
-#include "platform/world.h"
+#include "platform/scene/describe.h"
+#include "platform/scene/world.h"
 #include "progress/save_player.h"
 
 void InitDataFirstGame::describe(engine::TypeBuilder<InitDataFirstGame>& t) { t.field("defaultItemID", &InitDataFirstGame::defaultItemID).required().names(engine::NameKind::Item); }

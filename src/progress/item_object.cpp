@@ -1,7 +1,7 @@
 #include "progress/item_object.h"
 
-#include "platform/describe.h"
-#include "platform/log.h"
+#include "platform/scene/describe.h"
+#include "platform/base/log.h"
 #include "progress/equipment.h"
 #include "progress/equipment_data.h"
 #include "progress/shop_manager.h"

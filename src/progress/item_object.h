@@ -2,7 +2,7 @@
 // One item button of the shop: selects its item and tries it on the preview character.
 #include <string>
 
-#include "platform/registry.h"
+#include "platform/scene/registry.h"
 
 class ItemObject : public engine::Component {
 public:

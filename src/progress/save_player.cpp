@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "platform/log.h"
-#include "platform/saturating.h"
-#include "platform/world.h"
+#include "platform/base/log.h"
+#include "platform/base/saturating.h"
+#include "platform/scene/world.h"
 
 namespace {
 

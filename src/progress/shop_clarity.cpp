@@ -1,11 +1,11 @@
 #include "progress/shop_clarity.h"
 
-#include "platform/world.h"
+#include "platform/scene/world.h"
 #include "progress/equipment_data.h"
 #include "progress/item_object.h"
 #include "progress/save_player.h"
 #include "progress/shop_manager.h"
-#include "platform/describe.h"
+#include "platform/scene/describe.h"
 
 namespace {
 

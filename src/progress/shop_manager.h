@@ -3,8 +3,8 @@
 // detail panel for the selected item with buy and use buttons.
 #include <string>
 
-#include "platform/registry.h"
-#include "platform/ui.h"
+#include "platform/scene/registry.h"
+#include "platform/systems/ui.h"
 
 class Equipment;
 

@@ -11,9 +11,9 @@
 
 #include "ads/data_ads.h"
 #include "backend/ads/offline_ad_network.h"
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "support/temp_dir.h"
-#include "platform/world.h"
+#include "platform/scene/world.h"
 
 namespace adstest {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ads_fixture.h"
-#include "platform/settings_store.h"
+#include "platform/store/settings_store.h"
 #include "support/shipped.h"
 
 using adstest::AdsTest;

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "ads_fixture.h"
-#include "platform/ui.h"
+#include "platform/systems/ui.h"
 
 using adstest::AdsTest;
 

@@ -1,7 +1,7 @@
 // When animation events fire, and how they reach the components of the animated object.
 #include <gtest/gtest.h>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "probes.h"
 
 using namespace animtest;

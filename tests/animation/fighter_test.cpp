@@ -2,7 +2,7 @@
 // run headless with its events reaching stand-ins for the relay and the fighter by name.
 #include <gtest/gtest.h>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "probes.h"
 
 using namespace animtest;

@@ -1,4 +1,4 @@
-#include "platform/describe.h"
+#include "platform/scene/describe.h"
 #include "probes.h"
 
 #include <sstream>

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/animation.h"
-#include "platform/describe.h"
-#include "platform/world.h"
+#include "platform/systems/animation.h"
+#include "platform/scene/describe.h"
+#include "platform/scene/world.h"
 
 namespace animtest {
 

@@ -1,7 +1,7 @@
 // Play requests, transitions, bool parameters and the order in which animators advance.
 #include <gtest/gtest.h>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "probes.h"
 
 using namespace animtest;

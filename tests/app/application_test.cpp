@@ -1,8 +1,8 @@
 // Application::openUrl: only web addresses with a host reach the device's opener.
 #include <gtest/gtest.h>
 
-#include "platform/log.h"
-#include "platform/world.h"
+#include "platform/base/log.h"
+#include "platform/scene/world.h"
 
 namespace {
 

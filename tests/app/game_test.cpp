@@ -14,7 +14,7 @@
 #include "app/content_check.h"
 #include "app/game.h"
 #include "app/options.h"
-#include "platform/settings_store.h"
+#include "platform/store/settings_store.h"
 #include "probe.h"
 #include "support/temp_dir.h"
 #include "support/cout_capture.h"

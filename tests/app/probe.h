@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/describe.h"
-#include "platform/log.h"
-#include "platform/registry.h"
-#include "platform/ui.h"
-#include "platform/world.h"
+#include "platform/scene/component.h"
+#include "platform/scene/describe.h"
+#include "platform/base/log.h"
+#include "platform/scene/registry.h"
+#include "platform/systems/ui.h"
+#include "platform/scene/world.h"
 
 namespace apptest {
 

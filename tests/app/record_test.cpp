@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/game.h"
-#include "platform/settings_store.h"
+#include "platform/store/settings_store.h"
 #include "support/temp_dir.h"
 
 namespace {

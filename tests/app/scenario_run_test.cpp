@@ -6,7 +6,7 @@
 
 #include "app/scenario.h"
 #include "backend/headless/headless_backend.h"
-#include "platform/describe.h"
+#include "platform/scene/describe.h"
 #include "probe.h"
 
 namespace apptest {

@@ -11,10 +11,10 @@
 #include "combat/controller.h"
 #include "combat/game_manager.h"
 #include "combat/send_message_with_animation.h"
-#include "platform/animation.h"
-#include "platform/describe.h"
-#include "platform/log.h"
-#include "platform/settings_store.h"
+#include "platform/systems/animation.h"
+#include "platform/scene/describe.h"
+#include "platform/base/log.h"
+#include "platform/store/settings_store.h"
 #include "progress/equipment.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/vocabulary.h"
-#include "platform/animation.h"
-#include "platform/world.h"
+#include "platform/systems/animation.h"
+#include "platform/scene/world.h"
 
 namespace {
 

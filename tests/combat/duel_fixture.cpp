@@ -1,12 +1,12 @@
 #include "duel_fixture.h"
-#include "platform/describe.h"
+#include "platform/scene/describe.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "platform/log.h"
-#include "platform/ui.h"
+#include "platform/base/log.h"
+#include "platform/systems/ui.h"
 #include "progress/equipment.h"
 #include "support/shipped.h"
 

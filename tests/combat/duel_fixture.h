@@ -9,8 +9,8 @@
 #include "combat/enemy_controller.h"
 #include "combat/game_manager.h"
 #include "combat/input_manager.h"
-#include "platform/animation.h"
-#include "platform/world.h"
+#include "platform/systems/animation.h"
+#include "platform/scene/world.h"
 
 namespace combattest {
 

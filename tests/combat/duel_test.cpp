@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "duel_fixture.h"
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <set>
 
 #include "duel_fixture.h"
-#include "platform/log.h"
-#include "platform/particles.h"
+#include "platform/base/log.h"
+#include "platform/systems/particles.h"
 
 namespace {
 

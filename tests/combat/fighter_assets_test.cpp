@@ -9,7 +9,7 @@
 
 #include "combat/send_message_with_animation.h"
 #include "duel_fixture.h"
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "progress/equipment.h"
 #include "support/shipped.h"
 

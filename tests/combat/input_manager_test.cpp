@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "combat/input_manager.h"
-#include "platform/describe.h"
-#include "platform/registry.h"
-#include "platform/world.h"
+#include "platform/scene/describe.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/world.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <functional>
 
-#include "backend/sdl/openal_audio.h"
+#include "backend/openal/openal_audio.h"
 #include "desktop_fixture.h"
-#include "platform/audio.h"
+#include "platform/systems/audio.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <map>
 #include <set>
 
-#include "backend/sdl/batch_mesh.h"
+#include "backend/gl/batch_mesh.h"
 
 namespace {
 

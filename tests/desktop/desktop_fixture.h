@@ -2,7 +2,7 @@
 // A throw-away assets folder with a World on it, for the desktop tests.
 #include <memory>
 
-#include "platform/world.h"
+#include "platform/scene/world.h"
 #include "support/temp_dir.h"
 
 namespace desktoptest {

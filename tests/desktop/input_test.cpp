@@ -10,9 +10,9 @@
 #include "backend/headless/headless_backend.h"
 #include "backend/sdl/desktop_backend.h"
 #include "desktop_fixture.h"
-#include "platform/describe.h"
-#include "platform/registry.h"
-#include "platform/ui.h"
+#include "platform/scene/describe.h"
+#include "platform/scene/registry.h"
+#include "platform/systems/ui.h"
 
 namespace desktoptest {
 

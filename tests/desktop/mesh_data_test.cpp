@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "desktop_fixture.h"
-#include "platform/log.h"
-#include "platform/mesh.h"
+#include "platform/base/log.h"
+#include "platform/media/mesh.h"
 
 namespace {
 

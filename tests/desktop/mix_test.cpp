@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "backend/sdl/openal_audio.h"
+#include "backend/openal/openal_audio.h"
 #include "combat/enemy_controller.h"
 #include "combat/game_manager.h"
-#include "platform/audio.h"
-#include "platform/log.h"
+#include "platform/systems/audio.h"
+#include "platform/base/log.h"
 #include "presentation/game_audio.h"
 #include "presentation/sound_manager.h"
 #include "support/temp_dir.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #ifdef SD_HAS_DESKTOP
-#include "backend/sdl/primitives.h"
+#include "backend/gl/primitives.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <fstream>
 
 #include "backend/sdl/desktop_backend.h"
-#include "backend/sdl/gl_util.h"
-#include "backend/sdl/screenshot.h"
-#include "platform/mesh.h"
-#include "platform/ui.h"
+#include "backend/gl/gl_util.h"
+#include "backend/gl/screenshot.h"
+#include "platform/media/mesh.h"
+#include "platform/systems/ui.h"
 
 namespace {
 

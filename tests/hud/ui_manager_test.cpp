@@ -5,8 +5,8 @@
 #include "combat/enemy_controller.h"
 #include "combat/game_manager.h"
 #include "hud/ui_manager.h"
-#include "platform/describe.h"
-#include "platform/ui.h"
+#include "platform/scene/describe.h"
+#include "platform/systems/ui.h"
 #include "presentation/fixture.h"
 
 using presentationtest::logCount;

@@ -17,15 +17,15 @@
 #include <vector>
 
 #include "backend/sdl/desktop_backend.h"
-#include "backend/sdl/screenshot.h"
-#include "platform/animation.h"
-#include "backend/sdl/font_atlas.h"
-#include "platform/log.h"
-#include "platform/mesh.h"
-#include "platform/picture.h"
-#include "platform/skinned_body.h"
-#include "platform/ui.h"
-#include "platform/world.h"
+#include "backend/gl/screenshot.h"
+#include "platform/systems/animation.h"
+#include "backend/gl/font_atlas.h"
+#include "platform/base/log.h"
+#include "platform/media/mesh.h"
+#include "platform/media/picture.h"
+#include "platform/media/skinned_body.h"
+#include "platform/systems/ui.h"
+#include "platform/scene/world.h"
 
 namespace fs = std::filesystem;
 

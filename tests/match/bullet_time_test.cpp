@@ -3,7 +3,7 @@
 
 #include "combat/game_manager.h"
 #include "fixture.h"
-#include "platform/describe.h"
+#include "platform/scene/describe.h"
 
 using matchtest::runFor;
 

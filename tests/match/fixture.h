@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "support/temp_dir.h"
-#include "platform/registry.h"
-#include "platform/world.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/world.h"
 
 namespace matchtest {
 

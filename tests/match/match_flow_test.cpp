@@ -7,8 +7,8 @@
 #include "combat/enemy_controller.h"
 #include "combat/game_manager.h"
 #include "fixture.h"
-#include "platform/describe.h"
-#include "platform/ui.h"
+#include "platform/scene/describe.h"
+#include "platform/systems/ui.h"
 #include "progress/equipment.h"
 
 using matchtest::logCount;

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "media_fixture.h"
-#include "platform/audio.h"
-#include "platform/audio_clip.h"
-#include "platform/describe.h"
+#include "platform/systems/audio.h"
+#include "platform/media/audio_clip.h"
+#include "platform/scene/describe.h"
 
 using engine::AudioSource;
 using engine::AudioSystem;

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "support/temp_dir.h"
-#include "platform/ui.h"
-#include "platform/world.h"
+#include "platform/systems/ui.h"
+#include "platform/scene/world.h"
 
 namespace mediatest {
 

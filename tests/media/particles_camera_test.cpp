@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "media_fixture.h"
-#include "platform/camera.h"
-#include "platform/particles.h"
+#include "platform/systems/camera.h"
+#include "platform/systems/particles.h"
 
 using engine::ParticleSystem;
 using engine::Vec3;

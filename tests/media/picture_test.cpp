@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "media_fixture.h"
-#include "platform/describe.h"
-#include "platform/picture.h"
+#include "platform/scene/describe.h"
+#include "platform/media/picture.h"
 
 using engine::Json;
 using engine::LoadError;

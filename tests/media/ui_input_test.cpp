@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "media_fixture.h"
-#include "platform/audio.h"
-#include "platform/describe.h"
-#include "platform/log.h"
+#include "platform/systems/audio.h"
+#include "platform/scene/describe.h"
+#include "platform/base/log.h"
 
 using engine::Button;
 using engine::GameObject;

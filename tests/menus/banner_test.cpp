@@ -4,7 +4,7 @@
 
 #include "ads/admob_banner.h"
 #include "menu_fixture.h"
-#include "platform/ads.h"
+#include "platform/systems/ads.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "app/content_check.h"
 #include "menu_fixture.h"
-#include "platform/describe.h"
+#include "platform/scene/describe.h"
 #include "support/cout_capture.h"
 
 namespace fs = std::filesystem;

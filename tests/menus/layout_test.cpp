@@ -4,8 +4,8 @@
 
 #include "menu_fixture.h"
 #include "menus/ui_layout.h"
-#include "platform/camera.h"
-#include "platform/ui.h"
+#include "platform/systems/camera.h"
+#include "platform/systems/ui.h"
 
 using engine::GameObject;
 using engine::Vec2;

@@ -6,9 +6,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "support/temp_dir.h"
-#include "platform/world.h"
+#include "platform/scene/world.h"
 
 namespace menutest {
 

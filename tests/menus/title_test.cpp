@@ -4,8 +4,8 @@
 
 #include "menu_fixture.h"
 #include "menus/title_script.h"
-#include "platform/audio.h"
-#include "platform/ui.h"
+#include "platform/systems/audio.h"
+#include "platform/systems/ui.h"
 
 using engine::GameObject;
 

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
-#include "platform/component.h"
-#include "platform/describe.h"
-#include "platform/registry.h"
-#include "platform/template.h"
-#include "platform/world.h"
+#include "platform/scene/component.h"
+#include "platform/scene/describe.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/template.h"
+#include "platform/scene/world.h"
 #include "support/shipped.h"
 
 namespace {

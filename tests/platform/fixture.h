@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "support/temp_dir.h"
-#include "platform/world.h"
+#include "platform/scene/world.h"
 
 namespace enginetest {
 

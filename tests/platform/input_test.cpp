@@ -1,7 +1,7 @@
 // The frame's input state built from fed pointer and key events.
 #include <gtest/gtest.h>
 
-#include "platform/input.h"
+#include "platform/scene/input.h"
 
 namespace {
 

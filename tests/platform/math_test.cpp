@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/math.h"
+#include "platform/base/math.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/number_text.h"
+#include "platform/base/number_text.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "fixture.h"
-#include "platform/component.h"
-#include "platform/describe.h"
-#include "platform/registry.h"
-#include "platform/world.h"
+#include "platform/scene/component.h"
+#include "platform/scene/describe.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/world.h"
 
 namespace {
 

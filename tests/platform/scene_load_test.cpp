@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "fixture.h"
-#include "platform/describe.h"
-#include "platform/log.h"
-#include "platform/registry.h"
-#include "platform/world.h"
+#include "platform/scene/describe.h"
+#include "platform/base/log.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/world.h"
 
 namespace {
 

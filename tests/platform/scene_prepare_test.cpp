@@ -8,9 +8,9 @@
 #include <string>
 
 #include "fixture.h"
-#include "platform/describe.h"
-#include "platform/registry.h"
-#include "platform/world.h"
+#include "platform/scene/describe.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/world.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "fixture.h"
-#include "platform/particles.h"
-#include "platform/ui.h"
+#include "platform/systems/particles.h"
+#include "platform/systems/ui.h"
 #include "support/shipped.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/describe.h"
-#include "platform/log.h"
+#include "platform/scene/describe.h"
+#include "platform/base/log.h"
 #include "support/temp_dir.h"
-#include "platform/registry.h"
-#include "platform/world.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/world.h"
 
 namespace presentationtest {
 

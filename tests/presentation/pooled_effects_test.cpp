@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fixture.h"
-#include "platform/mesh.h"
-#include "platform/trail.h"
+#include "platform/media/mesh.h"
+#include "platform/systems/trail.h"
 #include "presentation/effect_manager.h"
 #include "presentation/stun_countdown.h"
 

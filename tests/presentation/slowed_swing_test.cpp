@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "fixture.h"
-#include "platform/animation.h"
-#include "platform/trail.h"
+#include "platform/systems/animation.h"
+#include "platform/systems/trail.h"
 #include "presentation/animation_effects.h"
 #include "presentation/effect_manager.h"
 

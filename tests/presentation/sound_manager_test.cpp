@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "fixture.h"
-#include "platform/audio.h"
+#include "platform/systems/audio.h"
 #include "presentation/sound_manager.h"
 
 using engine::GameObject;

@@ -5,7 +5,7 @@
 #include "menus/tween_alpha.h"
 #include "menus/tween_position.h"
 #include "menus/tween_scale.h"
-#include "platform/ui.h"
+#include "platform/systems/ui.h"
 
 using engine::Vec3;
 using presentationtest::build;

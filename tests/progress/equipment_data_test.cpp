@@ -5,7 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "platform/describe.h"
+#include "platform/scene/describe.h"
 #include "progress_fixture.h"
 #include "support/shipped.h"
 

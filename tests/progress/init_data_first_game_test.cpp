@@ -1,7 +1,7 @@
 // First-run seeding: once per installation, before anything of its scene starts.
 #include <gtest/gtest.h>
 
-#include "platform/describe.h"
+#include "platform/scene/describe.h"
 #include "progress/save_player.h"
 #include "progress_fixture.h"
 #include "support/shipped.h"

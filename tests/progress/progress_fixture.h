@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/describe.h"
-#include "platform/log.h"
+#include "platform/scene/describe.h"
+#include "platform/base/log.h"
 #include "support/temp_dir.h"
-#include "platform/world.h"
+#include "platform/scene/world.h"
 #include "progress/equipment_data.h"
 
 namespace progresstest {

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <map>
 
-#include "platform/log.h"
-#include "platform/world.h"
+#include "platform/base/log.h"
+#include "platform/scene/world.h"
 #include "progress/equipment_data.h"
 #include "progress/save_player.h"
 #include "support/shipped.h"

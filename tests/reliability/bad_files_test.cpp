@@ -11,10 +11,10 @@
 #include <string>
 
 #include "ads/data_ads.h"
-#include "platform/log.h"
-#include "platform/read_file.h"
-#include "platform/settings_store.h"
-#include "platform/world.h"
+#include "platform/base/log.h"
+#include "platform/base/read_file.h"
+#include "platform/store/settings_store.h"
+#include "platform/scene/world.h"
 #include "progress/equipment_data.h"
 #include "support/damaged_save.h"
 #include "support/temp_dir.h"

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app/game.h"
-#include "platform/log.h"
-#include "platform/settings_store.h"
+#include "platform/base/log.h"
+#include "platform/store/settings_store.h"
 #include "support/shipped.h"
 #include "support/temp_dir.h"
 

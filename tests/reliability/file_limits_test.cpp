@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "app/game.h"
-#include "platform/audio_clip.h"
-#include "platform/picture.h"
-#include "platform/read_file.h"
-#include "platform/world.h"
+#include "platform/media/audio_clip.h"
+#include "platform/media/picture.h"
+#include "platform/base/read_file.h"
+#include "platform/scene/world.h"
 #include "support/shipped.h"
 #include "support/temp_dir.h"
 

@@ -11,8 +11,8 @@
 
 #include "combat/enemy_controller.h"
 #include "combat/game_manager.h"
-#include "platform/log.h"
-#include "platform/world.h"
+#include "platform/base/log.h"
+#include "platform/scene/world.h"
 #include "progress/save_player.h"
 #include "support/shipped.h"
 

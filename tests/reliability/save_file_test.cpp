@@ -17,9 +17,9 @@
 
 #include "app/game.h"
 #include "bot/bot_run.h"
-#include "platform/log.h"
-#include "platform/move_aside.h"
-#include "platform/settings_store.h"
+#include "platform/base/log.h"
+#include "platform/store/move_aside.h"
+#include "platform/store/settings_store.h"
 #include "support/damaged_save.h"
 #include "support/temp_dir.h"
 

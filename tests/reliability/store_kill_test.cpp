@@ -23,10 +23,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/describe.h"
-#include "platform/log.h"
-#include "platform/settings_store.h"
-#include "platform/world.h"
+#include "platform/scene/describe.h"
+#include "platform/base/log.h"
+#include "platform/store/settings_store.h"
+#include "platform/scene/world.h"
 #include "progress/equipment_data.h"
 #include "progress/save_player.h"
 #include "support/shipped.h"

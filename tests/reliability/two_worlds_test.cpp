@@ -6,9 +6,9 @@
 #include <string>
 
 #include "ads/data_ads.h"
-#include "platform/describe.h"
-#include "platform/log.h"
-#include "platform/world.h"
+#include "platform/scene/describe.h"
+#include "platform/base/log.h"
+#include "platform/scene/world.h"
 #include "progress/equipment_data.h"
 #include "progress/save_player.h"
 #include "support/temp_dir.h"

@@ -3,7 +3,7 @@
 // paused over.
 #include <gtest/gtest.h>
 
-#include "platform/settings_store.h"
+#include "platform/store/settings_store.h"
 #include "screens_fixture.h"
 
 namespace screenstest {

@@ -10,9 +10,9 @@
 
 #include "app/scenario.h"
 #include "backend/headless/headless_backend.h"
-#include "platform/log.h"
-#include "platform/settings_store.h"
-#include "platform/world.h"
+#include "platform/base/log.h"
+#include "platform/store/settings_store.h"
+#include "platform/scene/world.h"
 #include "support/temp_dir.h"
 
 namespace screenstest {

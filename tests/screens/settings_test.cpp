@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/game_settings.h"
-#include "platform/settings_store.h"
+#include "platform/store/settings_store.h"
 #include "screens_fixture.h"
 
 namespace screenstest {

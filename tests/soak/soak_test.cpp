@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "bot/bot_run.h"
-#include "platform/settings_store.h"
+#include "platform/store/settings_store.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <stdexcept>
 
-#include "platform/log.h"
-#include "platform/settings_store.h"
+#include "platform/base/log.h"
+#include "platform/store/settings_store.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/settings_store.h"
+#include "platform/store/settings_store.h"
 
 namespace fs = std::filesystem;
 

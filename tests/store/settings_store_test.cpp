@@ -11,8 +11,8 @@
 #include <random>
 #include <sstream>
 
-#include "platform/log.h"
-#include "platform/settings_store.h"
+#include "platform/base/log.h"
+#include "platform/store/settings_store.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;

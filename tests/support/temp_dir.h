@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/log.h"
-#include "platform/world.h"
+#include "platform/base/log.h"
+#include "platform/scene/world.h"
 #include "support/shipped.h"
 
 namespace testsupport {

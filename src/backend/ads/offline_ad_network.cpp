@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <iterator>
 
-#include "platform/describe.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/registry.h"
+#include "platform/scene/describe.h"
+#include "platform/scene/input.h"
+#include "platform/base/log.h"
+#include "platform/scene/registry.h"
 
 namespace backend {
 

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ads.h"
+#include "platform/systems/ads.h"
 
 namespace backend {
 

@@ -4,7 +4,7 @@
 // scripts, tests, bots); addresses to open are recorded by the Application and never opened.
 #include <memory>
 
-#include "platform/backend.h"
+#include "platform/scene/backend.h"
 
 namespace headless {
 

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "backend/sdl/gl_util.h"
-#include "backend/sdl/screenshot.h"
-#include "platform/audio.h"
-#include "platform/install_paths.h"
-#include "platform/log.h"
+#include "backend/gl/gl_util.h"
+#include "backend/gl/screenshot.h"
+#include "platform/systems/audio.h"
+#include "platform/base/install_paths.h"
+#include "platform/base/log.h"
 
 namespace sdl {
 

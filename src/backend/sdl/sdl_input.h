@@ -5,7 +5,7 @@
 // the origin at the bottom left, y up.
 #include <SDL2/SDL.h>
 
-#include "platform/input.h"
+#include "platform/scene/input.h"
 
 namespace sdl {
 

@@ -6,8 +6,8 @@
 #include <cctype>
 #include <cmath>
 
-#include "platform/audio.h"
-#include "platform/log.h"
+#include "platform/systems/audio.h"
+#include "platform/base/log.h"
 
 namespace web {
 

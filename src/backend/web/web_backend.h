@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "backend/sdl/font_atlas.h"
-#include "backend/sdl/openal_audio.h"
-#include "backend/sdl/scene_renderer.h"
-#include "backend/sdl/ui_renderer.h"
-#include "platform/backend.h"
+#include "backend/gl/font_atlas.h"
+#include "backend/openal/openal_audio.h"
+#include "backend/gl/scene_renderer.h"
+#include "backend/gl/ui_renderer.h"
+#include "platform/scene/backend.h"
 
 namespace web {
 
