@@ -42,6 +42,7 @@
 #include "combat/game_manager.h"
 #include "platform/base/log.h"
 #include "platform/scene/world.h"
+#include "platform/store/settings_store.h"
 
 
 

@@ -31,6 +31,7 @@
 #include "platform/base/log.h"
 #include "platform/systems/ui.h"
 #include "platform/scene/world.h"
+#include "platform/store/settings_store.h"
 #include "progress/item_object.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "platform/base/log.h"
 #include "platform/base/read_file.h"
 #include "platform/scene/world.h"
+#include "platform/store/settings_store.h"
 
 namespace {
 

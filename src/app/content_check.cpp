@@ -25,6 +25,7 @@
 #include "platform/scene/registry.h"
 #include "platform/scene/template.h"
 #include "platform/scene/world.h"
+#include "platform/store/settings_store.h"
 #include "progress/equipment.h"
 #include "progress/equipment_data.h"
 #include "progress/save_player.h"

@@ -26,6 +26,7 @@
 #include "platform/base/read_file.h"
 #include "platform/base/text_escape.h"
 #include "platform/scene/world.h"
+#include "platform/store/settings_store.h"
 
 namespace app {
 

@@ -17,6 +17,7 @@
 #include "platform/base/text_escape.h"
 #include "platform/systems/ui.h"
 #include "platform/scene/world.h"
+#include "platform/store/settings_store.h"
 
 namespace app {
 

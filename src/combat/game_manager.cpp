@@ -10,6 +10,7 @@
 #include "platform/base/log.h"
 #include "platform/scene/world.h"
 #include "platform/scene/template.h"
+#include "platform/store/settings_store.h"
 #include "progress/equipment.h"
 #include "progress/save_player.h"
 

@@ -8,6 +8,7 @@
 #include "platform/systems/animation.h"
 #include "progress/save_player.h"
 #include "platform/scene/describe.h"
+#include "platform/store/settings_store.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "core/game_settings.h"
 #include "platform/scene/describe.h"
+#include "platform/store/settings_store.h"
 
 void SettingsScreen::showSaved() {
     if (soundVolume) soundVolume->set(static_cast<float>(GameSettings::SoundVolume(world().store())));

@@ -6,6 +6,7 @@
 #include "platform/base/log.h"
 #include "platform/base/saturating.h"
 #include "platform/scene/world.h"
+#include "platform/store/settings_store.h"
 #include "progress/equipment_data.h"
 #include "progress/save_player.h"
 

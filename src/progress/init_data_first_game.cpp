@@ -2,6 +2,7 @@
 
 #include "platform/scene/describe.h"
 #include "platform/scene/world.h"
+#include "platform/store/settings_store.h"
 #include "progress/save_player.h"
 
 void InitDataFirstGame::describe(engine::TypeBuilder<InitDataFirstGame>& t) { t.field("defaultItemID", &InitDataFirstGame::defaultItemID).required().names(engine::NameKind::Item); }

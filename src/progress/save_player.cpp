@@ -5,6 +5,7 @@
 #include "platform/base/log.h"
 #include "platform/base/saturating.h"
 #include "platform/scene/world.h"
+#include "platform/store/settings_store.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "platform/base/log.h"
 #include "support/temp_dir.h"
 #include "platform/scene/world.h"
+#include "platform/store/settings_store.h"
 
 namespace adstest {
 

@@ -10,6 +10,7 @@
 #include "platform/scene/registry.h"
 #include "platform/systems/ui.h"
 #include "platform/scene/world.h"
+#include "platform/store/settings_store.h"
 
 namespace apptest {
 

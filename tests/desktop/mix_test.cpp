@@ -15,6 +15,7 @@
 #include "combat/game_manager.h"
 #include "platform/systems/audio.h"
 #include "platform/base/log.h"
+#include "platform/store/settings_store.h"
 #include "presentation/game_audio.h"
 #include "presentation/sound_manager.h"
 #include "support/temp_dir.h"

@@ -22,6 +22,7 @@
 #include "platform/base/log.h"
 #include "platform/media/mesh.h"
 #include "platform/systems/ui.h"
+#include "platform/store/settings_store.h"
 #include "presentation/effect_manager.h"
 #include "presentation/sound_manager.h"
 #include "presentation/stun_countdown.h"

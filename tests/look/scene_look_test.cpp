@@ -26,6 +26,7 @@
 #include "platform/media/skinned_body.h"
 #include "platform/systems/ui.h"
 #include "platform/scene/world.h"
+#include "platform/store/settings_store.h"
 
 namespace fs = std::filesystem;
 

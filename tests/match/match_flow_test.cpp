@@ -9,6 +9,7 @@
 #include "fixture.h"
 #include "platform/scene/describe.h"
 #include "platform/systems/ui.h"
+#include "platform/store/settings_store.h"
 #include "progress/equipment.h"
 
 using matchtest::logCount;

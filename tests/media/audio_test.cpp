@@ -8,6 +8,7 @@
 #include "platform/systems/audio.h"
 #include "platform/media/audio_clip.h"
 #include "platform/scene/describe.h"
+#include "platform/store/settings_store.h"
 
 using engine::AudioSource;
 using engine::AudioSystem;

@@ -5,6 +5,7 @@
 #include "menus/mainmenu_manager.h"
 #include "progress/equipment.h"
 #include "shop_fixture.h"
+#include "platform/store/settings_store.h"
 
 using engine::GameObject;
 

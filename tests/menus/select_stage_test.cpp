@@ -4,6 +4,7 @@
 #include "menu_fixture.h"
 #include "menus/select_stage.h"
 #include "progress/save_player.h"
+#include "platform/store/settings_store.h"
 
 namespace {
 

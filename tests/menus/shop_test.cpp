@@ -8,6 +8,7 @@
 #include "progress/save_player.h"
 #include "progress/shop_manager.h"
 #include "shop_fixture.h"
+#include "platform/store/settings_store.h"
 
 using engine::GameObject;
 

@@ -5,6 +5,7 @@
 #include "progress/equipment.h"
 #include "progress/save_player.h"
 #include "progress_fixture.h"
+#include "platform/store/settings_store.h"
 
 using progresstest::ProgressTest;
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/scene/describe.h"
+#include "platform/store/settings_store.h"
 #include "progress/save_player.h"
 #include "progress_fixture.h"
 #include "support/shipped.h"

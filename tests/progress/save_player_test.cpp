@@ -3,6 +3,7 @@
 
 #include "progress/save_player.h"
 #include "progress_fixture.h"
+#include "platform/store/settings_store.h"
 
 using progresstest::ProgressTest;
 

@@ -22,6 +22,7 @@
 #include "platform/base/log.h"
 #include "platform/systems/ui.h"
 #include "platform/scene/world.h"
+#include "platform/store/settings_store.h"
 #include "support/shipped.h"
 #include "support/temp_dir.h"
 

@@ -13,6 +13,7 @@
 #include "combat/game_manager.h"
 #include "platform/base/log.h"
 #include "platform/scene/world.h"
+#include "platform/store/settings_store.h"
 #include "progress/save_player.h"
 #include "support/shipped.h"
 

@@ -1,5 +1,7 @@
 #include "platform/scene/world.h"
 
+#include "platform/store/settings_store.h"
+
 #include "platform/base/read_file.h"
 
 #include <algorithm>
@@ -44,6 +46,11 @@ std::vector<SystemRegistration>& systemRegistrations() {
     static std::vector<SystemRegistration> r;
     return r;
 }
+
+WorldConfig::WorldConfig() = default;
+WorldConfig::WorldConfig(WorldConfig&&) noexcept = default;
+WorldConfig& WorldConfig::operator=(WorldConfig&&) noexcept = default;
+WorldConfig::~WorldConfig() = default;
 
 World::World(WorldConfig config)
     : store_(std::move(config.store)),

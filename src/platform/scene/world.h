@@ -32,12 +32,12 @@
 #include "platform/scene/input.h"
 #include "platform/base/math.h"
 #include "platform/scene/registry.h"
-#include "platform/store/settings_store.h"
 
 namespace engine {
 
 class Scheduler;
 class ScenePreparer;
+class SettingsStore;
 class World;
 
 /// Frame timing. All waits, fades, tweens and camera motion run on `time` and `deltaTime`.
@@ -115,6 +115,12 @@ protected:
 };
 
 struct WorldConfig {
+    // Out of line: the store's type is only declared here.
+    WorldConfig();
+    WorldConfig(WorldConfig&&) noexcept;
+    WorldConfig& operator=(WorldConfig&&) noexcept;
+    ~WorldConfig();
+
     std::string assetsDir = "assets";      // root of scenes/, templates/, animation/, ...
     std::unique_ptr<SettingsStore> store;  // an in-memory store when absent
     std::unique_ptr<Application> application;

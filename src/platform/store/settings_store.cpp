@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "platform/base/log.h"
+#include "platform/store/file_lock.h"
 #include "platform/store/move_aside.h"
 
 namespace engine {
@@ -323,7 +324,8 @@ std::unique_ptr<SettingsStore> SettingsStore::open(const std::string& path, Star
     // The lock comes before anything touches the file: a second game must not move or repair the
     // files of the first.
     std::string detail;
-    switch (store->lock_.take(path + ".lock", detail)) {
+    store->lock_ = std::make_unique<FileLock>();
+    switch (store->lock_->take(path + ".lock", detail)) {
         case FileLock::Result::Taken: break;
         case FileLock::Result::HeldElsewhere:
             throw StoreRefused("the save file " + path + " is open in another game" + (detail.empty() ? "" : " (" + detail + ")") +

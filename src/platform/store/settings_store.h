@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/store/file_lock.h"
-
 namespace engine {
+
+class FileLock;
 
 /// Thrown by SettingsStore::open when the file cannot be taken at all: another game has it open,
 /// or a fresh start cannot move the old save aside. The message is one line naming the file.
@@ -74,7 +74,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::string path_;
-    FileLock lock_;
+    std::unique_ptr<FileLock> lock_;  // none for a store in memory
     uint64_t writes_ = 0;
 };
 
