@@ -8,22 +8,9 @@
 #include <vector>
 
 #include "platform/base/math.h"
+#include "platform/scene/fwd.h"
 
 namespace engine {
-
-class World;
-class Component;
-class Template;
-struct ComponentType;
-
-/// An object's identity across frames: the slot and its generation. A destroyed object's id is
-/// no longer alive, so a stale id tests invalid instead of dangling.
-struct ObjectId {
-    uint32_t index = UINT32_MAX;
-    uint32_t generation = 0;
-    bool empty() const { return index == UINT32_MAX; }
-    friend bool operator==(const ObjectId&, const ObjectId&) = default;
-};
 
 /// UI placement of an object under a canvas: anchors and pivot are normalized in the parent rect.
 struct RectTransform {

@@ -28,17 +28,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/scene/component.h"
-#include "platform/scene/input.h"
 #include "platform/base/math.h"
+#include "platform/scene/component.h"
+#include "platform/scene/fwd.h"
+#include "platform/scene/input.h"
 #include "platform/scene/registry.h"
 
 namespace engine {
-
-class Scheduler;
-class ScenePreparer;
-class SettingsStore;
-class World;
 
 /// Frame timing. All waits, fades, tweens and camera motion run on `time` and `deltaTime`.
 struct Time {
@@ -300,6 +296,9 @@ private:
     void loadPendingScene();
     void flushDestroyed();
     bool replaceScene(const std::string& name, const Json& scene);
+    /// Builds the scene's objects (world_loader.cpp); on a fault logs it, destroys what was built and
+    /// returns false.
+    bool buildScene(const std::string& name, const Json& scene, std::vector<Component*>& awakeList);
     /// Calls awake on each component of the list that is alive and has not woken yet, in order.
     void awakeAll(const std::vector<Component*>& list);
     void destroyNow(GameObject& o);
