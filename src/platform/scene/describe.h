@@ -1,7 +1,7 @@
 #pragma once
 // Describing component types and records: the field codecs that read designer data from JSON and
 // write it back, the rule modifiers of the data contract, the builders that `describe` functions
-// fill, and SD_REGISTER_COMPONENT. For .cpp files only (headers see platform/registry.h, which has
+// fill, and SD_REGISTER_COMPONENT. For .cpp files only (headers see platform/scene/registry.h, which has
 // only the JSON forward declarations).
 #include <cmath>
 #include <cstdint>
