@@ -251,6 +251,10 @@ int runGuarded(const std::vector<std::string>& args, std::ostream& out, std::ost
         backendOptions.windowWidth = o.windowWidth;
         backendOptions.windowHeight = o.windowHeight;
         backendOptions.fullscreen = o.fullscreen;
+        // The window the player left, unless the command line sets one or the run is scripted,
+        // recorded or shot (those run the window they are given, and write no window keys).
+        backendOptions.rememberWindow = !o.windowChosen && !o.fullscreen && o.script.empty() && o.record.empty() &&
+                                        o.screenshot.empty();
         backendOptions.screenshotPath = o.screenshot;
         backendOptions.screenshotAt = o.screenshotAt.value_or(0);
         // A headless screenshot draws off screen: only the window is left out.

@@ -121,6 +121,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
             if (!noValue(o.fullscreen)) return false;
         } else if (flag == "--window") {
             if (!value(v)) return false;
+            o.windowChosen = true;
             if (!parseWindowSize(v, o.windowWidth, o.windowHeight)) {
                 error = "--window needs WIDTHxHEIGHT in pixels, each side from 1 to " + std::to_string(kMaxWindowSide) +
                         " and at most " + std::to_string(kMaxWindowPixels) + " pixels (7680x4320), not \"" + v + "\"";

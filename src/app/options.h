@@ -31,6 +31,7 @@ struct Options {
     bool version = false;
     bool help = false;
     int windowWidth = 1280, windowHeight = 720;  // --window WxH
+    bool windowChosen = false;                    // --window was given
     bool fullscreen = false;
     std::string screenshot;  // --screenshot FILE.png: the frame at --at seconds (default 0)
     std::optional<double> screenshotAt;

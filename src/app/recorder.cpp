@@ -100,6 +100,9 @@ void ScriptRecorder::frameBegins(engine::World& world) {
                 break;
             case Kind::KeyDown: out_ << "key " << word(e.key.data()) << " down\n"; break;
             case Kind::KeyUp: out_ << "key " << word(e.key.data()) << " up\n"; break;
+            case Kind::PadDown: out_ << "pad " << word(e.key.data()) << " down\n"; break;
+            case Kind::PadUp: out_ << "pad " << word(e.key.data()) << " up\n"; break;
+            case Kind::Stick: out_ << "stick " << number(e.position.x) << " " << number(e.position.y) << "\n"; break;
         }
     }
     if (pause) out_ << "focus lost\n";

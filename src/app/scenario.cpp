@@ -198,7 +198,7 @@ ScriptValue valueOf(const Word& w) {
 
 // Named in the message for an unknown condition.
 constexpr const char* kConditionForms =
-    "log \"T\" | nolog \"T\" | save KEY V | text PATH \"T\" | scene NAME | field PATH FIELD V | quit";
+    "log \"T\" | nolog \"T\" | save KEY V | text PATH \"T\" | scene NAME | field PATH FIELD V | focus PATH | quit";
 
 // The condition forms shared by `expect` and `until`.
 Condition readCondition(LineReader& r) {
@@ -226,6 +226,9 @@ Condition readCondition(LineReader& r) {
         c.subject = r.name("the object path");
         c.field = r.name("the field name");
         c.value = valueOf(r.next("the value"));
+    } else if (form == "focus") {
+        c.kind = Condition::Kind::Focus;
+        c.subject = r.name("the object path");
     } else if (form == "quit") {
         c.kind = Condition::Kind::Quit;
     } else {
@@ -246,14 +249,16 @@ const char* usageOf(const std::string& cmd) {
         {"drag", "drag X1 Y1 X2 Y2 S"},
         {"click", "click PATH"},
         {"key", "key NAME down | key NAME up"},
+        {"pad", "pad BUTTON down | pad BUTTON up"},
+        {"stick", "stick X Y"},
         {"focus", "focus lost | focus gained"},
         {"screen", "screen WIDTH HEIGHT"},
         {"seed", "seed N"},
         {"fps", "fps N"},
         {"start", "start NAME"},
-        {"until", "until COND [S], COND one of: log \"T\" | nolog \"T\" | save KEY V | text PATH \"T\" | scene NAME | field PATH FIELD V | quit"},
+        {"until", "until COND [S], COND one of: log \"T\" | nolog \"T\" | save KEY V | text PATH \"T\" | scene NAME | field PATH FIELD V | focus PATH | quit"},
         {"print", "print log | print save | print texts | print scene | print object PATH"},
-        {"expect", "expect log \"T\" | nolog \"T\" | save KEY V | text PATH \"T\" | scene NAME | field PATH FIELD V | quit"},
+        {"expect", "expect log \"T\" | nolog \"T\" | save KEY V | text PATH \"T\" | scene NAME | field PATH FIELD V | focus PATH | quit"},
     };
     for (auto& [name, usage] : usages)
         if (cmd == name) return usage;
@@ -316,6 +321,18 @@ Command parseLine(std::vector<Word> words) {
         std::string dir = r.keyword("down or up");
         if (dir != "down" && dir != "up") r.fail("\"" + dir + "\" is neither down nor up");
         c.down = dir == "down";
+    } else if (cmd == "pad") {
+        c.kind = K::Pad;
+        c.name = r.name("the button");
+        if (c.name.size() > 19) r.fail("button names have at most 19 characters");
+        std::string dir = r.keyword("down or up");
+        if (dir != "down" && dir != "up") r.fail("\"" + dir + "\" is neither down nor up");
+        c.down = dir == "down";
+    } else if (cmd == "stick") {
+        c.kind = K::Stick;
+        c.from.x = static_cast<float>(r.number("X"));
+        c.from.y = static_cast<float>(r.number("Y"));
+        if (!(std::abs(c.from.x) <= 1 && std::abs(c.from.y) <= 1)) r.fail("the stick's X and Y are -1 to 1");
     } else if (cmd == "focus") {
         c.kind = K::Focus;
         std::string what = r.keyword("lost or gained");
@@ -623,6 +640,13 @@ private:
                 if (c.field == "active") return matches(Json(o->activeSelf()), c.value);
                 return {false, "no component of the object has that field"};
             }
+            case K::Focus: {
+                const engine::Selectable* f = world_.system<engine::UiSystem>().focusedControl();
+                const engine::GameObject* o = objectAt(c.subject, false);
+                if (f && o == &f->gameObject()) return {};
+                if (!f) return {false, "no control has the focus"};
+                return {false, "the focus is on " + f->gameObject().path()};
+            }
             case K::Quit:
                 if (world_.application().quitRequested()) return {};
                 return {false, "the game has not asked to quit"};
@@ -747,6 +771,11 @@ private:
                 if (c.down) input.keyDown(c.name);
                 else input.keyUp(c.name);
                 return true;
+            case K::Pad:
+                if (c.down) input.padDown(c.name);
+                else input.padUp(c.name);
+                return true;
+            case K::Stick: input.stickMove(c.from); return true;
             case K::Screen: input.setScreenSize(c.from); return true;
             case K::Focus:
                 // What a window or page reports; regaining focus resumes nothing by itself.

@@ -28,27 +28,27 @@ struct ScriptValue {
 
 /// A condition of `expect` and `until`.
 struct Condition {
-    enum class Kind { Log, NoLog, Save, Text, Scene, Field, Quit };
+    enum class Kind { Log, NoLog, Save, Text, Scene, Field, Quit, Focus };
     Kind kind = Kind::Log;
-    std::string subject;  // Save: the key; Text, Field: the object path; Scene: the name
+    std::string subject;  // Save: the key; Text, Field, Focus: the object path; Scene: the name
     std::string field;    // Field: the field name
     std::string text;     // Log, NoLog, Text: the text
     ScriptValue value;    // Save, Field: the expected value
 };
 
 struct Command {
-    enum class Kind { SaveInt, SaveText, Scene, Frames, Seconds, Press, Move, Release, Drag, Click, Key, Focus, Screen, Until, Print, Expect };
+    enum class Kind { SaveInt, SaveText, Scene, Frames, Seconds, Press, Move, Release, Drag, Click, Key, Pad, Stick, Focus, Screen, Until, Print, Expect };
     enum class Print { Log, Save, Texts, Scene, Object };
     Kind kind = Kind::Frames;
     int line = 0;
     std::string source;    // the line as written, for messages
-    std::string name;      // save key, scene name, click/print object path, key name
+    std::string name;      // save key, scene name, click/print object path, key or pad button name
     std::string text;      // save text value
     int32_t integer = 0;   // save int value
     int64_t frames = 0;    // frames N
     double seconds = 0;    // seconds S, drag S, until S
-    engine::Vec2 from{0, 0}, to{0, 0};  // press, move, drag; screen: `from` is the size
-    bool down = false;     // key NAME down; focus lost
+    engine::Vec2 from{0, 0}, to{0, 0};  // press, move, drag; screen: `from` is the size; stick: `from`
+    bool down = false;     // key NAME down; pad BUTTON down; focus lost
     Print print = Print::Log;
     Condition condition;   // until, expect
 };

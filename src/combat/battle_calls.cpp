@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "combat/game_manager.h"
+#include "core/game_settings.h"
 #include "platform/base/log.h"
 #include "platform/systems/ui.h"
 #include "presentation/camera_follow.h"
@@ -15,6 +16,10 @@ float timeScale() { return GameManager::instance ? GameManager::instance->scaleT
 
 void bulletTime(float duration) {
     if (GameManager::instance) GameManager::instance->ActiveBulletTime(duration);
+}
+
+void vibrate(engine::World& world, engine::Haptic pattern) {
+    if (GameSettings::Vibration(world.store())) world.application().vibrate(pattern);
 }
 
 void playSound(std::string_view name, float volume) {

@@ -13,6 +13,8 @@ namespace battle {
 float timeScale();
 /// Opens, or reopens, the bullet-time window.
 void bulletTime(float duration);
+/// Vibrates the device with `pattern` while the Vibration setting is on.
+void vibrate(engine::World& world, engine::Haptic pattern);
 /// Plays a registered sound once at the registry's position.
 void playSound(std::string_view name, float volume);
 /// Spawns a named effect at the origin with no rotation and no parent; nullptr when unregistered.

@@ -5,6 +5,7 @@
 #include "combat/battle_calls.h"
 #include "combat/enemy_controller.h"
 #include "combat/input_manager.h"
+#include "combat/slash_keys.h"
 #include "platform/scene/describe.h"
 #include "platform/base/log.h"
 #include "platform/systems/ui.h"
@@ -65,7 +66,11 @@ void Controller::start() {
     statusState = StatusState::Normal;
     speedAnimation = 1.0f;
     isActiveGetDirection = true;
+    // Keys and the gamepad stick swipe while a fighter reads swipes.
+    world().input().setSwipeBindings(slash_keys::kKeys, slash_keys::kDrags);
 }
+
+void Controller::onDestroy() { world().input().setSwipeBindings({}, {}); }
 
 void Controller::update() {
     if (!animator) return;
@@ -178,6 +183,7 @@ void Controller::DoDamage(DirectionTouch direction, int damage) {
     Status* s = stats();
     if (!s || s->currentHp <= 0) return;
     battle::playSound("Sword Hit Body", 1.0f);
+    battle::vibrate(world(), engine::Haptic::Hit);
     countDodge = 0;
     countBlock = 0;
     countParry = 0;
@@ -211,6 +217,7 @@ void Controller::DoBlock(int damage) {
 
 void Controller::PerfectDefence(std::string_view textName) {
     isBrakeAction = true;
+    battle::vibrate(world(), engine::Haptic::PerfectDefence);
     battle::bulletTime(kPerfectDefenceSeconds);
     startRoutine(WaitCancelBrakeAction(kPerfectDefenceSeconds));
     if (EnemyController* enemy = enemyControl.get()) {

@@ -77,6 +77,7 @@ public:
 
     void start() override;
     void update() override;
+    void onDestroy() override;
     static void describe(engine::TypeBuilder<Controller>& t);
 
 private:

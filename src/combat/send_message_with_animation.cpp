@@ -110,6 +110,7 @@ void SendMessageWithAnimation::PlayerBrakeAction() {
         player.PerfectDefence("TextPerfectParry");
         enemy->directionAttack = DirectionTouch::Null;
     } else {
+        battle::vibrate(world(), engine::Haptic::Parry);
         battle::bulletTime(1.0f);
         battle::spawnAtOrigin(battle::feedback::kParryText);
         if (enemy->animator) AnimationDirection::Instance().PlayReflectAnimation(*enemy->animator, enemy->directionAttack);

@@ -10,7 +10,8 @@ void PauseMenu::start() {
 
 void PauseMenu::update() {
     engine::World& w = world();
-    const bool back = w.input().takeKeyPress("escape");
+    // Escape (and a gamepad's B) goes back; P (and Start) pauses and resumes.
+    const bool back = w.input().takeKeyPress("escape") || w.input().takeKeyPress("p");
     if (!w.paused()) {
         if (back || w.pauseRequested()) ButtonPause();
         return;

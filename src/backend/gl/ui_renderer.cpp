@@ -234,6 +234,18 @@ void UiRenderer::queueWorld(engine::World& world) {
         if (auto* label = o->getComponent<engine::Text>(); label && label->enabled && !label->text.empty())
             text(label->text, ui.labelPixelSize(*label, r), r, label->alignment, label->color);
     }
+    // The control a key or gamepad player is on: a ring around it, over everything else.
+    if (const engine::Selectable* focused = ui.focusedControl()) {
+        const engine::ScreenRect r = ui.screenRect(focused->gameObject());
+        const float t = std::max(3.0f, std::round(std::min(viewport_.width, viewport_.height) / 180.0f));
+        const float gap = t;
+        const engine::Color ring{1.0f, 0.82f, 0.2f, 1.0f};
+        const float x0 = r.x - gap - t, y0 = r.y - gap - t, x1 = r.x + r.width + gap + t, y1 = r.y + r.height + gap + t;
+        rect({x0, y0, x1 - x0, t}, ring);
+        rect({x0, y1 - t, x1 - x0, t}, ring);
+        rect({x0, y0 + t, t, y1 - y0 - 2 * t}, ring);
+        rect({x1 - t, y0 + t, t, y1 - y0 - 2 * t}, ring);
+    }
 }
 
 void UiRenderer::end(FrameStats& stats) {

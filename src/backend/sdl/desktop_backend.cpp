@@ -41,6 +41,10 @@ void DesktopApplication::openUrlOnDevice(std::string_view url) {
     if (SDL_OpenURL(address.c_str()) != 0) engine::logError("cannot open " + address + ": " + SDL_GetError());
 }
 
+void DesktopApplication::vibrateOnDevice(engine::Haptic pattern) {
+    if (pads_) pads_->rumble(pattern);
+}
+
 DesktopBackend::DesktopBackend(engine::BackendOptions options) : options_(std::move(options)) {
     fixedStep_ = !options_.screenshotPath.empty();
 }
@@ -120,6 +124,11 @@ bool DesktopBackend::open(std::string& error) {
         return false;
     }
     SDL_GL_MakeCurrent(window_, context_);
+    fullscreen_ = options_.fullscreen;
+    SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+    SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
+    // Gamepads in a window; off-screen runs read none.
+    if (!offscreen_) pads_.open();
     // Vsync paces a window (adaptive where the driver has it); fixed-step runs go as fast as
     // they can.
     if (fixedStep_) SDL_GL_SetSwapInterval(0);
@@ -151,7 +160,7 @@ bool DesktopBackend::open(std::string& error) {
 }
 
 std::unique_ptr<engine::Application> DesktopBackend::createApplication() {
-    return std::make_unique<DesktopApplication>(!offscreen_);
+    return std::make_unique<DesktopApplication>(!offscreen_, &pads_);
 }
 
 void DesktopBackend::updateSizes(engine::World& world) {
@@ -161,9 +170,69 @@ void DesktopBackend::updateSizes(engine::World& world) {
     input_.setSizes(ww, wh, drawableWidth_, drawableHeight_, world.input());
 }
 
+void DesktopBackend::setFullscreen(bool on) {
+    if (on == fullscreen_) return;
+    if (on) {
+        SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+        SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
+    }
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        engine::logError(std::string("cannot change fullscreen: ") + SDL_GetError());
+        return;
+    }
+    fullscreen_ = on;
+}
+
+bool DesktopBackend::fullscreenKey(const SDL_Event& e) {
+    if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return false;
+    const SDL_Keycode k = e.key.keysym.sym;
+    const bool altEnter = (k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT) != 0;
+    if (k != SDLK_F11 && !altEnter) return false;
+    if (e.type == SDL_KEYDOWN && !e.key.repeat && !offscreen_) setFullscreen(!fullscreen_);
+    return true;
+}
+
+void DesktopBackend::restoreWindow(engine::SettingsStore& store) {
+    namespace k = window_keys;
+    const int w = store.getInt(k::kWidth, 0), h = store.getInt(k::kHeight, 0);
+    // A size no screen has is not restored (a hand-edited or damaged save).
+    if (w >= 320 && h >= 180 && w <= 16384 && h <= 16384) {
+        SDL_SetWindowSize(window_, w, h);
+        windowedW_ = w, windowedH_ = h;
+    }
+    if (store.hasKey(k::kX) && store.hasKey(k::kY)) {
+        const int x = store.getInt(k::kX, 0), y = store.getInt(k::kY, 0);
+        // Only where some display still shows the window's top-left corner.
+        for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d) {
+            SDL_Rect bounds;
+            if (SDL_GetDisplayBounds(d, &bounds) == 0 && x >= bounds.x && y >= bounds.y && x < bounds.x + bounds.w &&
+                y < bounds.y + bounds.h) {
+                SDL_SetWindowPosition(window_, x, y);
+                windowedX_ = x, windowedY_ = y;
+                break;
+            }
+        }
+    }
+    if (store.getInt(k::kFullscreen, 0) == 1) setFullscreen(true);
+}
+
+void DesktopBackend::rememberWindow(engine::SettingsStore& store) {
+    namespace k = window_keys;
+    if (!fullscreen_) {
+        SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+        SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
+    }
+    store.setInt(k::kX, windowedX_);
+    store.setInt(k::kY, windowedY_);
+    store.setInt(k::kWidth, windowedW_);
+    store.setInt(k::kHeight, windowedH_);
+    store.setInt(k::kFullscreen, fullscreen_ ? 1 : 0);
+}
+
 void DesktopBackend::attach(engine::World& world) {
     attached_ = &world;
     world.setFps(options_.fps);
+    if (options_.rememberWindow && !offscreen_) restoreWindow(world.store());
     updateSizes(world);
     ui_->setAssetsDir(world.assetsDir());
     if (font_.loaded()) world.system<engine::UiSystem>().setTextMeasure(&font_);
@@ -180,6 +249,7 @@ void DesktopBackend::detach(engine::World& world) {
     auto& audio = world.system<engine::AudioSystem>();
     if (audio.device() == &audio_) audio.setDevice(nullptr);
     audio_.close();
+    if (options_.rememberWindow && !offscreen_) rememberWindow(world.store());
     attached_ = nullptr;
 }
 
@@ -207,7 +277,7 @@ bool DesktopBackend::frame(engine::World& world) {
                                                  e.window.event == SDL_WINDOWEVENT_HIDDEN)) {
             // The player is away: the battle pauses (and stays paused once the window is back).
             world.requestPause();
-        } else {
+        } else if (!fullscreenKey(e) && !pads_.handle(e, world.input())) {
             input_.handle(e, world.input());
         }
     }

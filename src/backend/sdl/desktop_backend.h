@@ -29,14 +29,26 @@ std::unique_ptr<engine::Backend> createDesktopBackend(const engine::BackendOptio
 /// Opens web addresses in the browser, except in off-screen runs, which only record them.
 class DesktopApplication : public engine::Application {
 public:
-    explicit DesktopApplication(bool canOpen) : canOpen_(canOpen) {}
+    DesktopApplication(bool canOpen, SdlGamepads* pads) : canOpen_(canOpen), pads_(pads) {}
 
 protected:
     void openUrlOnDevice(std::string_view url) override;
+    /// A gamepad's rumble (a desktop has nothing else that vibrates).
+    void vibrateOnDevice(engine::Haptic pattern) override;
 
 private:
     bool canOpen_;
+    SdlGamepads* pads_;
 };
+
+/// The saved keys of the remembered window (docs/settings.md).
+namespace window_keys {
+inline constexpr const char* kX = "Settings.WindowX";
+inline constexpr const char* kY = "Settings.WindowY";
+inline constexpr const char* kWidth = "Settings.WindowWidth";
+inline constexpr const char* kHeight = "Settings.WindowHeight";
+inline constexpr const char* kFullscreen = "Settings.Fullscreen";
+}  // namespace window_keys
 
 class DesktopBackend : public engine::Backend {
 public:
@@ -71,6 +83,12 @@ public:
 private:
     void updateSizes(engine::World& world);
     float nextDelta(engine::World& world);
+    /// F11 and Alt+Enter: true when the event was one (it goes no further).
+    bool fullscreenKey(const SDL_Event& e);
+    void setFullscreen(bool on);
+    /// The window's place, size and fullscreen from the save / into it (plain play only).
+    void restoreWindow(engine::SettingsStore& store);
+    void rememberWindow(engine::SettingsStore& store);
 
     engine::BackendOptions options_;
     bool offscreen_ = false;
@@ -80,6 +98,10 @@ private:
     SDL_GLContext context_ = nullptr;
     int drawableWidth_ = 0, drawableHeight_ = 0;
     SdlInput input_;
+    SdlGamepads pads_;
+    bool fullscreen_ = false;
+    // The windowed place and size, kept while fullscreen so that they are what is remembered.
+    int windowedX_ = 0, windowedY_ = 0, windowedW_ = 0, windowedH_ = 0;
     FontAtlas font_;
     std::unique_ptr<SceneRenderer> scene_;
     std::unique_ptr<UiRenderer> ui_;

@@ -1,5 +1,10 @@
 #include "backend/sdl/sdl_input.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "platform/base/log.h"
+
 namespace sdl {
 
 void SdlInput::setSizes(int windowWidth, int windowHeight, int drawableWidth, int drawableHeight, engine::Input& input) {
@@ -40,6 +45,86 @@ bool SdlInput::handle(const SDL_Event& e, engine::Input& input) const {
         default:
             return false;
     }
+}
+
+}  // namespace sdl
+
+namespace sdl {
+
+SdlGamepads::~SdlGamepads() {
+    for (SDL_GameController* p : pads_) SDL_GameControllerClose(p);
+    if (opened_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+bool SdlGamepads::open() {
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        engine::log(std::string("gamepads are not read: ") + SDL_GetError());
+        return false;
+    }
+    opened_ = true;
+    return true;
+}
+
+void SdlGamepads::feedStick(engine::Input& input) {
+    // SDL's y grows downward; the game's stick points up with y.
+    const float* s = leftTrigger_ && std::hypot(left_[0], left_[1]) > std::hypot(right_[0], right_[1]) ? left_ : right_;
+    const engine::Vec2 at{s[0], -s[1]};
+    if (at == fed_) return;
+    fed_ = at;
+    input.stickMove(at);
+}
+
+bool SdlGamepads::handle(const SDL_Event& e, engine::Input& input) {
+    switch (e.type) {
+        case SDL_CONTROLLERDEVICEADDED:
+            if (SDL_GameController* p = SDL_GameControllerOpen(e.cdevice.which)) {
+                pads_.push_back(p);
+                const char* name = SDL_GameControllerName(p);
+                engine::log(std::string("Gamepad connected: ") + (name ? name : "unnamed"));
+            }
+            return true;
+        case SDL_CONTROLLERDEVICEREMOVED: {
+            SDL_GameController* gone = SDL_GameControllerFromInstanceID(e.cdevice.which);
+            auto at = std::find(pads_.begin(), pads_.end(), gone);
+            if (at != pads_.end()) {
+                SDL_GameControllerClose(*at);
+                pads_.erase(at);
+                engine::log("Gamepad disconnected");
+            }
+            return true;
+        }
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            const char* name = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(e.cbutton.button));
+            if (!name) return true;
+            if (e.type == SDL_CONTROLLERBUTTONDOWN) input.padDown(name);
+            else input.padUp(name);
+            return true;
+        }
+        case SDL_CONTROLLERAXISMOTION: {
+            // In hundredths and with a small dead zone, so a resting stick's noise feeds nothing.
+            float v = std::clamp(std::round(static_cast<float>(e.caxis.value) / 327.67f) / 100.0f, -1.0f, 1.0f);
+            if (std::abs(v) < 0.12f) v = 0;
+            switch (e.caxis.axis) {
+                case SDL_CONTROLLER_AXIS_RIGHTX: right_[0] = v; break;
+                case SDL_CONTROLLER_AXIS_RIGHTY: right_[1] = v; break;
+                case SDL_CONTROLLER_AXIS_LEFTX: left_[0] = v; break;
+                case SDL_CONTROLLER_AXIS_LEFTY: left_[1] = v; break;
+                case SDL_CONTROLLER_AXIS_TRIGGERLEFT: leftTrigger_ = v > 0.5f; break;
+                default: return true;
+            }
+            feedStick(input);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+void SdlGamepads::rumble(engine::Haptic h) {
+    const engine::HapticPattern p = engine::hapticPattern(h);
+    const auto strength = static_cast<Uint16>(std::clamp(p.strength, 0.0f, 1.0f) * 65535.0f);
+    for (SDL_GameController* pad : pads_) SDL_GameControllerRumble(pad, strength, strength, static_cast<Uint32>(p.milliseconds));
 }
 
 }  // namespace sdl

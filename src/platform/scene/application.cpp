@@ -59,3 +59,16 @@ bool Application::openUrl(std::string_view url) {
 }
 
 }  // namespace engine
+
+namespace engine {
+
+HapticPattern hapticPattern(Haptic h) {
+    switch (h) {
+        case Haptic::Hit: return {60, 0.6f};
+        case Haptic::Parry: return {25, 1.0f};
+        case Haptic::PerfectDefence: return {400, 0.8f};
+    }
+    return {0, 0};
+}
+
+}  // namespace engine

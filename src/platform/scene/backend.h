@@ -15,6 +15,9 @@ struct BackendOptions {
     // The desktop window (unused headless): its size in window units, or the whole screen.
     int windowWidth = 1280, windowHeight = 720;
     bool fullscreen = false;
+    // Plain play with no window size asked for: the window's place, size and fullscreen are
+    // read from the save when it opens and written back when the run ends.
+    bool rememberWindow = false;
     // Non-empty: the run advances in fixed steps, writes the frame shown at `screenshotAt`
     // seconds to this PNG file, and then closes.
     std::string screenshotPath;

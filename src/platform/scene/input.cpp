@@ -76,6 +76,60 @@ void Input::keyDown(std::string_view name) {
 void Input::keyUp(std::string_view name) {
     if (eventCount_ < kMaxEvents) events_[eventCount_++] = {Ev::KeyUp, {}, keyName(name)};
 }
+void Input::padDown(std::string_view button) {
+    if (eventCount_ < kMaxEvents) events_[eventCount_++] = {Ev::PadDown, {}, keyName(button)};
+}
+void Input::padUp(std::string_view button) {
+    if (eventCount_ < kMaxEvents) events_[eventCount_++] = {Ev::PadUp, {}, keyName(button)};
+}
+void Input::stickMove(Vec2 p) {
+    // Like pointer moves, consecutive stick positions collapse into the latest.
+    if (eventCount_ > 0 && events_[eventCount_ - 1].kind == Ev::Stick) {
+        events_[eventCount_ - 1].position = p;
+        return;
+    }
+    if (eventCount_ < kMaxEvents) events_[eventCount_++] = {Ev::Stick, p, {}};
+}
+
+void Input::setSwipeBindings(std::span<const SwipeKey> keys, std::span<const Vec2> octantDrags) {
+    swipeKeys_ = keys;
+    octantDrags_ = octantDrags;
+}
+
+void Input::startSwipe(int octant) {
+    if (swipeStage_ != 0 || held_ || octant < 0 || static_cast<size_t>(octant) >= octantDrags_.size()) return;
+    swipeOctant_ = octant;
+    swipeStage_ = 1;
+    pressed_ = true;
+    held_ = true;
+    pressPosition_ = position_ = area_.size * 0.5f;
+}
+
+void Input::advanceSwipe() {
+    if (swipeStage_ == 1) {
+        position_ = area_.size * 0.5f + octantDrags_[static_cast<size_t>(swipeOctant_)];
+        swipeStage_ = 2;
+    } else if (swipeStage_ == 2) {
+        released_ = true;
+        held_ = false;
+        swipeStage_ = 0;
+    }
+}
+
+void Input::pressKey(const std::array<char, 24>& name) {
+    Key* k = key(std::string_view(name.data()), true);
+    if (!k || k->held) return;
+    k->pressedThisFrame = true;
+    k->taken = false;
+    k->held = true;
+    anyKeyPressed_ = true;
+    for (const SwipeKey& s : swipeKeys_)
+        if (sameKey(keyName(s.name), name)) startSwipe(s.octant);
+}
+
+void Input::releaseKey(const std::array<char, 24>& name) {
+    if (Key* k = key(std::string_view(name.data()), false)) k->held = k->taken = false;
+}
 
 Input::Key* Input::key(std::string_view name, bool create) {
     if (namedKeys_ == 0 && !create) return nullptr;
@@ -120,9 +174,25 @@ void Input::sample() {
     pressed_ = false;
     released_ = false;
     for (auto& k : keys_) k.pressedThisFrame = false;
+    anyKeyPressed_ = false;
+    advanceSwipe();
+    // A gamepad's B is the back key everywhere and its Start pauses, as P does.
+    auto padAlias = [](const std::array<char, 24>& button) -> const char* {
+        if (std::strcmp(button.data(), "b") == 0) return "escape";
+        if (std::strcmp(button.data(), "start") == 0) return "p";
+        return nullptr;
+    };
+    auto padKey = [](const std::array<char, 24>& button) {
+        std::array<char, 24> name{'p', 'a', 'd', ':'};
+        std::memcpy(name.data() + 4, button.data(), name.size() - 5);
+        return name;
+    };
     for (size_t i = 0; i < eventCount_; ++i) {
         const Event& e = events_[i];
         const Vec2 at = e.position - area_.origin;  // canvas pixels
+        // The pointer belongs to a swipe made from a key or the stick until it ends.
+        const bool pointerEvent = e.kind == Ev::Down || e.kind == Ev::Move || e.kind == Ev::Up;
+        if (pointerEvent && swipeStage_ != 0) continue;
         switch (e.kind) {
             case Ev::Down:
                 // A press on a letterbox bar touches nothing of the game. (One outside the window,
@@ -143,18 +213,29 @@ void Input::sample() {
                 held_ = false;
                 position_ = at;
                 break;
-            case Ev::KeyDown:
-                if (Key* k = key(std::string_view(e.key.data()), true)) {
-                    if (!k->held) {
-                        k->pressedThisFrame = true;
-                        k->taken = false;
-                    }
-                    k->held = true;
+            case Ev::KeyDown: pressKey(e.key); break;
+            case Ev::KeyUp: releaseKey(e.key); break;
+            case Ev::PadDown:
+                pressKey(padKey(e.key));
+                if (const char* alias = padAlias(e.key)) pressKey(keyName(alias));
+                break;
+            case Ev::PadUp:
+                releaseKey(padKey(e.key));
+                if (const char* alias = padAlias(e.key)) releaseKey(keyName(alias));
+                break;
+            case Ev::Stick: {
+                stick_ = e.position;
+                const float reach = std::sqrt(stick_.x * stick_.x + stick_.y * stick_.y);
+                if (reach < kStickRest) {
+                    stickArmed_ = true;
+                } else if (stickArmed_ && reach >= kStickFlick) {
+                    stickArmed_ = false;
+                    constexpr float kOctant = 3.14159265f / 4.0f;
+                    const int octant = static_cast<int>(std::lround(std::atan2(stick_.y, stick_.x) / kOctant));
+                    startSwipe((octant + 8) % 8);
                 }
                 break;
-            case Ev::KeyUp:
-                if (Key* k = key(std::string_view(e.key.data()), false)) k->held = k->taken = false;
-                break;
+            }
         }
     }
     eventCount_ = 0;

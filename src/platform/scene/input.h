@@ -1,7 +1,14 @@
 #pragma once
 // Input state of one frame: the primary pointer (a touch or the left mouse button, in pixels,
-// origin bottom-left, y up) and keyboard keys held by name ("escape", "space", "a", ...).
+// origin bottom-left, y up), keyboard keys held by name ("escape", "space", "a", ...), gamepad
+// buttons (read as keys named "pad:a", "pad:start", ...) and the slash stick.
 // Backends and the scenario runner feed events; the frame's input phase turns them into state.
+//
+// Swipes without a pointer: while swipe bindings are set (the battle sets them), a bound key's
+// press or a flick of the stick is played as a short drag of the pointer from the canvas centre:
+// down on the frame of the press, moved along the binding's drag on the next, up on the one after.
+// What reads the pointer (the fighter, the recorder's replay) sees an ordinary swipe; a real
+// press during that drag is dropped. Gamepad B also presses "escape" and Start also presses "p".
 //
 // Letterboxing: the game is laid out for landscape screens. A window narrower than
 // kNarrowestAspect (width / height: portrait phones, tall windows) shows a centred canvas of that
@@ -38,6 +45,12 @@ struct CanvasArea {
 /// of 0 never letterboxes.
 CanvasArea canvasArea(Vec2 window, float narrowestAspect = kNarrowestAspect);
 
+/// A key whose press is a swipe: `octant` indexes the drags of Input::setSwipeBindings.
+struct SwipeKey {
+    const char* name;
+    int octant;
+};
+
 class Input {
 public:
     Input();
@@ -61,6 +74,12 @@ public:
     /// released. What covers the screen reads first (a full-screen ad in the events phase) and a
     /// screen's own code closes its panels before its Back acts.
     bool takeKeyPress(std::string_view name);
+    /// Some key or gamepad button went down this frame.
+    bool anyKeyPressed() const { return anyKeyPressed_; }
+    /// The slash stick (right stick, or the left with its modifier held), x right, y up, -1..1.
+    Vec2 stick() const { return stick_; }
+    /// A swipe made from a key or the stick is under way (its pointer is the synthetic drag's).
+    bool syntheticSwipe() const { return swipeStage_ != 0; }
     /// Size in pixels of the canvas the game lays out in (the window, letterboxed).
     Vec2 screenSize() const { return area_.size; }
     /// The window's whole size in pixels, bars included.
@@ -78,6 +97,15 @@ public:
     void pointerUp(Vec2 position);
     void keyDown(std::string_view name);
     void keyUp(std::string_view name);
+    /// A gamepad button ("a", "b", "start", "dpup", "leftshoulder", ...; SDL's names).
+    void padDown(std::string_view button);
+    void padUp(std::string_view button);
+    /// The slash stick's position (x right, y up, each -1..1).
+    void stickMove(Vec2 position);
+    /// Keys that swipe and the drag (canvas pixels) of each of the eight octants, counter-clockwise
+    /// from the right (0 right, 2 up, 4 left, 6 down). Both spans must outlive their use; empty
+    /// spans end swipes by key and stick. A flick of the stick swipes in the octant it points to.
+    void setSwipeBindings(std::span<const SwipeKey> keys, std::span<const Vec2> octantDrags);
     /// The window's size in pixels; the canvas follows from it (canvasArea).
     void setScreenSize(Vec2 windowPixels);
     /// The aspect below which windows are letterboxed (kNarrowestAspect; 0: never, so the UI lays
@@ -86,12 +114,15 @@ public:
     /// The frame's input phase: applies the events fed since the last frame.
     void sample();
 
-    enum class EventKind : uint8_t { Down, Move, Up, KeyDown, KeyUp };
+    enum class EventKind : uint8_t { Down, Move, Up, KeyDown, KeyUp, PadDown, PadUp, Stick };
     struct Event {
         EventKind kind;
-        Vec2 position;             // Down, Move, Up: window pixels
-        std::array<char, 24> key;  // KeyDown, KeyUp: the lower-case name, 0-terminated
+        Vec2 position;             // Down, Move, Up: window pixels; Stick: the stick
+        std::array<char, 24> key;  // KeyDown, KeyUp: the lower-case name; PadDown, PadUp: the button's; 0-terminated
     };
+    /// The stick must rise past this from rest to flick, and fall below kStickRest before the next.
+    static constexpr float kStickFlick = 0.7f;
+    static constexpr float kStickRest = 0.3f;
     /// The events fed since the last frame, which its input phase will apply (for recording).
     std::span<const Event> pendingEvents() const { return {events_.data(), eventCount_}; }
 
@@ -111,8 +142,20 @@ private:
         bool pressedThisFrame = false;
         bool taken = false;  // the press was taken: the key reads as up until released
     };
-    std::array<Key, 32> keys_{};  // named in the order keys were first met; never unnamed
+    std::array<Key, 48> keys_{};  // named in the order keys were first met; never unnamed
     size_t namedKeys_ = 0;
+    Vec2 stick_{0, 0};
+    bool anyKeyPressed_ = false;
+    bool stickArmed_ = true;  // back at rest since the last flick
+    std::span<const SwipeKey> swipeKeys_;
+    std::span<const Vec2> octantDrags_;
+    int swipeStage_ = 0;      // 0 none; 1 pressed (moves next frame); 2 moved (released next frame)
+    int swipeOctant_ = 0;
+    void pressKey(const std::array<char, 24>& name);
+    void releaseKey(const std::array<char, 24>& name);
+    /// Starts a synthetic swipe when none is under way and the pointer is up.
+    void startSwipe(int octant);
+    void advanceSwipe();
     /// Inside the window and outside its canvas.
     bool onBar(Vec2 windowPoint) const;
     Key* key(std::string_view name, bool create);

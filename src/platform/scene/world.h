@@ -19,6 +19,7 @@
 // (the UI, for the layer's taps; audio's listener), and of the late phase only a requested scene
 // load happens. Nothing else of the scene runs: no update, routine, animation, delayed call or
 // delayed destroy (docs/pause.md).
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -77,9 +78,28 @@ std::vector<SystemRegistration>& systemRegistrations();
                                                            true)
 
 /// Quitting and opening web addresses.
+/// The device's vibration patterns: a short pulse (a blow taken), a crisp one (a parry) and a
+/// long one (a perfect defence).
+enum class Haptic : uint8_t { Hit, Parry, PerfectDefence };
+struct HapticPattern {
+    int milliseconds;
+    float strength;  // 0..1, for a gamepad's rumble; a phone's vibration is on or off
+};
+/// The pattern of each Haptic, the same on every device.
+HapticPattern hapticPattern(Haptic h);
+
 class Application {
 public:
     virtual ~Application() = default;
+    /// Plays a vibration pattern on the device (the page's vibration, a gamepad's rumble); the
+    /// game asks only while its Vibration setting is on. Every pulse is counted (headless runs
+    /// only count them).
+    void vibrate(Haptic h) {
+        ++pulses_[static_cast<size_t>(h)];
+        vibrateOnDevice(h);
+    }
+    /// How many pulses of `h` were asked for so far.
+    int pulses(Haptic h) const { return pulses_[static_cast<size_t>(h)]; }
     /// Asks the game to stop after this frame.
     void quit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
@@ -95,8 +115,11 @@ public:
 protected:
     /// The device's way of opening an address; the headless form only records it.
     virtual void openUrlOnDevice(std::string_view) {}
+    /// The device's way of vibrating; none headless.
+    virtual void vibrateOnDevice(Haptic) {}
 
 private:
+    std::array<int, 3> pulses_{};
     bool quitRequested_ = false;
     std::vector<std::string> opened_;
 };

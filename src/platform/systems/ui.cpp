@@ -220,7 +220,8 @@ void Toggle::describe(TypeBuilder<Toggle>& t) {
         .field("graphic", &Toggle::graphic)
         .field("onValueChanged", &Toggle::onValueChanged)
         .field("interactable", static_cast<bool Toggle::*>(&Toggle::interactable))
-        .field("tapCue", static_cast<std::string Toggle::*>(&Toggle::tapCue));
+        .field("tapCue", static_cast<std::string Toggle::*>(&Toggle::tapCue))
+        .field("keys", static_cast<std::vector<std::string> Toggle::*>(&Toggle::keys));
 }
 
 float Slider::normalized() const {
@@ -261,6 +262,18 @@ void Slider::pointerUp(bool) {
     if (value != valueAtPress_) callValueBindings(onValueChanged, value);
 }
 
+bool Slider::step(int direction) {
+    if (maxValue <= minValue) return true;
+    float v = value + static_cast<float>(direction) * (maxValue - minValue) / 10.0f;
+    if (wholeNumbers) v = std::round(v);
+    v = std::clamp(v, minValue, maxValue);
+    if (v != value) {
+        set(v);
+        callValueBindings(onValueChanged, value);
+    }
+    return true;
+}
+
 void Slider::describe(TypeBuilder<Slider>& t) {
     t.field("minValue", &Slider::minValue)
         .field("maxValue", &Slider::maxValue)
@@ -270,7 +283,8 @@ void Slider::describe(TypeBuilder<Slider>& t) {
         .field("handleRect", &Slider::handleRect)
         .field("onValueChanged", &Slider::onValueChanged)
         .field("interactable", static_cast<bool Slider::*>(&Slider::interactable))
-        .field("tapCue", static_cast<std::string Slider::*>(&Slider::tapCue));
+        .field("tapCue", static_cast<std::string Slider::*>(&Slider::tapCue))
+        .field("keys", static_cast<std::vector<std::string> Slider::*>(&Slider::keys));
 }
 
 void callBindings(const std::vector<Button::Binding>& bindings) {
@@ -288,7 +302,8 @@ void Button::press() { callBindings(onClick); }
 void Button::describe(TypeBuilder<Button>& t) {
     t.field("onClick", &Button::onClick)
         .field("interactable", static_cast<bool Button::*>(&Button::interactable))
-        .field("tapCue", static_cast<std::string Button::*>(&Button::tapCue));
+        .field("tapCue", static_cast<std::string Button::*>(&Button::tapCue))
+        .field("keys", static_cast<std::vector<std::string> Button::*>(&Button::keys));
 }
 
 // --- UiSystem ---------------------------------------------------------------------------------
@@ -539,6 +554,134 @@ void UiSystem::phase(Phase p) {
         if (Selectable* down = pressed_.get()) down->pointerDown(in.pressPosition(), screenRect(down->gameObject()));
     }
     if (tapWithinFrame) finishTap(in.pointerPosition());
+    // A touch or the mouse hides the ring; a swipe made from a key or the stick does not.
+    if (pressed && !in.syntheticSwipe()) focusShown_ = false;
+    keys();
+}
+
+namespace {
+
+// Focus moves: the keys of each way, and the keys that work the focused control.
+constexpr const char* kUpKeys[] = {"up", "pad:dpup"};
+constexpr const char* kDownKeys[] = {"down", "pad:dpdown"};
+constexpr const char* kLeftKeys[] = {"left", "pad:dpleft"};
+constexpr const char* kRightKeys[] = {"right", "pad:dpright"};
+constexpr const char* kWorkKeys[] = {"return", "keypad enter", "space", "pad:a"};
+
+template <size_t N> bool takeAny(Input& in, const char* const (&names)[N]) {
+    bool taken = false;
+    for (const char* n : names) taken = in.takeKeyPress(n) || taken;
+    return taken;
+}
+
+Vec2 centreOf(const ScreenRect& r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
+
+void collectControls(const GameObject& o, std::vector<Selectable*>& out) {
+    if (!visible(o)) return;
+    if (Selectable* s = const_cast<GameObject&>(o).getComponent<Selectable>()) out.push_back(s);
+    for (const GameObject* child : o.children()) collectControls(*child, out);
+}
+
+}  // namespace
+
+const Selectable* UiSystem::focusedControl() const { return focusShown_ ? focused_.get() : nullptr; }
+
+void UiSystem::focus(Selectable& control) {
+    focused_ = &control;
+    focusShown_ = true;
+}
+
+bool UiSystem::canTakeFocus(const Selectable& s) const {
+    if (!s.enabled || !s.interactable || s.gameObject().destroyed() || !s.gameObject().activeInHierarchy()) return false;
+    if (const auto* b = dynamic_cast<const Button*>(&s); b && b->onClick.empty()) return false;
+    const ScreenRect r = screenRect(s.gameObject());
+    if (r.width <= 0 || r.height <= 0) return false;
+    return selectableAt(centreOf(r)) == &s;
+}
+
+void UiSystem::collectFocusable() {
+    collectRootCanvases();
+    focusable_.clear();
+    for (Canvas* c : canvases_)
+        if (c->gameObject().activeInHierarchy()) collectControls(c->gameObject(), focusable_);
+    size_t kept = 0;
+    for (Selectable* s : focusable_)
+        if (canTakeFocus(*s)) focusable_[kept++] = s;
+    focusable_.resize(kept);
+}
+
+void UiSystem::work(Selectable& s) {
+    if (!s.tapCue.empty()) world().system<AudioSystem>().playInterface(s.tapCue);
+    s.activate();
+}
+
+void UiSystem::keys() {
+    Input& in = world().input();
+    if (!in.anyKeyPressed()) {
+        // The ring leaves a control that is gone or covered.
+        if (focusShown_ && focused_ && !canTakeFocus(*focused_)) focused_ = nullptr;
+        if (!focusShown_ || focused_) return;
+    }
+    collectFocusable();
+    // A control's own keys first (while it could be tapped).
+    for (Selectable* s : focusable_)
+        for (const std::string& k : s->keys)
+            if (in.takeKeyPress(k)) {
+                work(*s);
+                return;  // its work may change the screen: the rest waits for the next frame
+            }
+    if (focused_ && std::find(focusable_.begin(), focusable_.end(), focused_.get()) == focusable_.end()) focused_ = nullptr;
+    if (focusShown_ && !focused_ && !focusable_.empty()) {
+        // The control nearest the screen's centre: the screen's main action, mostly.
+        const Vec2 mid = world().input().screenSize() * 0.5f;
+        float best = 0;
+        for (Selectable* s : focusable_) {
+            const Vec2 d = centreOf(screenRect(s->gameObject())) - mid;
+            const float dist = d.x * d.x + d.y * d.y;
+            if (!focused_ || dist < best) focused_ = s, best = dist;
+        }
+    }
+    const bool up = takeAny(in, kUpKeys), down = takeAny(in, kDownKeys);
+    const bool left = takeAny(in, kLeftKeys), right = takeAny(in, kRightKeys);
+    const bool tab = in.takeKeyPress("tab");
+    const bool workKey = takeAny(in, kWorkKeys);
+    if (!(up || down || left || right || tab || workKey)) return;
+    if (!focusShown_ || !focused_) {
+        // The first key shows where the focus is; the next ones move or work it.
+        focusShown_ = true;
+        focused_ = nullptr;
+        if (!focusable_.empty()) keys();
+        return;
+    }
+    Selectable& from = *focused_;
+    if (workKey) {
+        work(from);
+        return;
+    }
+    if ((left || right) && !up && !down && from.step(right ? 1 : -1)) return;
+    if (tab) {
+        const auto at = std::find(focusable_.begin(), focusable_.end(), &from) - focusable_.begin();
+        const auto n = static_cast<std::ptrdiff_t>(focusable_.size());
+        const bool back = in.keyHeld("left shift") || in.keyHeld("right shift") || in.keyHeld("shift");
+        focused_ = focusable_[static_cast<size_t>(((at + (back ? -1 : 1)) % n + n) % n)];
+        return;
+    }
+    // The nearest control whose centre lies in the way pressed (within 60 degrees either side of
+    // it), sideways distance weighing double.
+    const Vec2 way{right ? 1.0f : left ? -1.0f : 0.0f, up ? 1.0f : down ? -1.0f : 0.0f};
+    const Vec2 c = centreOf(screenRect(from.gameObject()));
+    Selectable* next = nullptr;
+    float best = 0;
+    for (Selectable* s : focusable_) {
+        if (s == &from) continue;
+        const Vec2 d = centreOf(screenRect(s->gameObject())) - c;
+        const float along = d.x * way.x + d.y * way.y;
+        const float side = std::abs(d.x * way.y - d.y * way.x);
+        if (along <= 0 || side > along * 1.74f) continue;
+        const float score = along + 2 * side;
+        if (!next || score < best) next = s, best = score;
+    }
+    if (next) focused_ = next;
 }
 
 void UiSystem::finishTap(Vec2 releasePosition) {
@@ -553,6 +696,7 @@ void UiSystem::finishTap(Vec2 releasePosition) {
 
 void UiSystem::sceneLoaded() {
     pressed_ = nullptr;
+    focused_ = nullptr;  // a shown ring moves to the new screen's nearest control
     pressedOver_ = false;
     driveCanvasRects();
 }

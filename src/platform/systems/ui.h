@@ -96,6 +96,18 @@ class Selectable : public Component {
 public:
     bool interactable = true;
     std::string tapCue = "Tap";
+    /// Designer field "keys": keys (gamepad buttons as "pad:x") whose press works this control as
+    /// a tap does, wherever the focus is, while it could be tapped (the battle's defence buttons).
+    std::vector<std::string> keys;
+    /// What a tap does, for the keys: Enter, Space or gamepad A on the focused control, or one of
+    /// its own keys (Button: its bindings; Toggle: the flip; Slider: nothing).
+    virtual void activate() {}
+    /// Left or right (-1, +1) on the focused control: true when the control took it (a slider
+    /// steps a tenth of its range); false lets the focus move on.
+    virtual bool step(int direction) {
+        (void)direction;
+        return false;
+    }
     /// The press went down on this control at `p`; `r` is its screen rectangle.
     virtual void pointerDown(Vec2 p, const ScreenRect& r) { (void)p, (void)r; }
     /// The held pointer is at `p` (every frame of the press after the first).
@@ -117,6 +129,7 @@ public:
     std::vector<Binding> onClick;
     /// Calls every binding once (what a tap does).
     void press();
+    void activate() override { press(); }
     void pointerUp(bool over) override;
     static void describe(TypeBuilder<Button>& t);
 };
@@ -143,6 +156,7 @@ public:
     void set(bool on);
     void update() override;
     void pointerUp(bool over) override;
+    void activate() override { pointerUp(true); }
     static void describe(TypeBuilder<Toggle>& t);
 };
 
@@ -165,6 +179,7 @@ public:
     void pointerDown(Vec2 p, const ScreenRect& r) override;
     void pointerDrag(Vec2 p, const ScreenRect& r) override;
     void pointerUp(bool over) override;
+    bool step(int direction) override;
     static void describe(TypeBuilder<Slider>& t);
 
 private:
@@ -172,7 +187,15 @@ private:
     float valueAtPress_ = 0;
 };
 
-/// Rect resolution and hit testing.
+/// Rect resolution and hit testing, and the focus of keys and gamepads.
+///
+/// Focus: the arrow keys (or the D-pad) move the focus to the nearest control in their direction,
+/// Tab (Shift+Tab) to the next (previous) control in drawing order, and Enter, Space or gamepad A
+/// work the focused control as a tap does. The controls that can take the focus are those a tap
+/// could reach at their centre (so a panel's backdrop hides what lies under it), but not buttons
+/// without bindings. The first such key only shows the focus ring, on the control nearest the
+/// screen's centre; a pointer press hides it. A control's own "keys" work it from anywhere and
+/// are read first.
 class UiSystem : public System {
 public:
     /// Screen rectangle of an object under a canvas (the canvas itself covers the screen).
@@ -195,7 +218,11 @@ public:
     /// The first canvas on an active object in hierarchy order that is neither on `o` nor under
     /// it, or nullptr: where an element made outside any canvas goes.
     Canvas* firstCanvasOutside(const GameObject& o) const;
-    /// Input phase: drives the outermost canvases' rects; events phase: taps.
+    /// The control the keys and the gamepad are on while its focus ring shows, else nullptr.
+    const Selectable* focusedControl() const;
+    /// Moves the focus to `control` and shows it.
+    void focus(Selectable& control);
+    /// Input phase: drives the outermost canvases' rects; events phase: taps, keys and focus.
     void phase(Phase p) override;
     void sceneLoaded() override;
     bool runsWhilePaused() const override { return true; }
@@ -205,6 +232,14 @@ private:
     void collectRootCanvases() const;
     void driveCanvasRects();
     void finishTap(Vec2 releasePosition);
+    void keys();
+    /// The controls that can take the focus, in drawing order, into focusable_.
+    void collectFocusable();
+    bool canTakeFocus(const Selectable& s) const;
+    void work(Selectable& s);
+    Ref<Selectable> focused_;
+    bool focusShown_ = false;
+    std::vector<Selectable*> focusable_;     // reused scratch of collectFocusable
     std::vector<Canvas*> registered_;        // every canvas alive, in creation order
     mutable std::vector<Canvas*> canvases_;  // reused scratch: outermost canvases in drawing order
     mutable std::vector<Canvas*> found_;     // reused scratch of firstCanvasOutside's search
