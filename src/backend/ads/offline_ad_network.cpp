@@ -35,7 +35,7 @@ const char* const kHouseAdJson = R"({
     {"name": "CloseAd", "rect": {"anchorMin": [1, 1], "anchorMax": [1, 1], "pivot": [1, 1],
                                  "anchoredPosition": [-24, -24, 0], "sizeDelta": [80, 80]},
      "components": [{"type": "Image", "color": "#000000C0"},
-                    {"type": "Button", "onClick": [{"target": "HouseAd", "operation": "Close"}]}],
+                    {"type": "Button", "focusFirst": true, "onClick": [{"target": "HouseAd", "operation": "Close"}]}],
      "children": [
        {"name": "Label", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
         "components": [{"type": "Text", "text": "X", "fontSize": 44}]}

@@ -221,7 +221,8 @@ void Toggle::describe(TypeBuilder<Toggle>& t) {
         .field("onValueChanged", &Toggle::onValueChanged)
         .field("interactable", static_cast<bool Toggle::*>(&Toggle::interactable))
         .field("tapCue", static_cast<std::string Toggle::*>(&Toggle::tapCue))
-        .field("keys", static_cast<std::vector<std::string> Toggle::*>(&Toggle::keys));
+        .field("keys", static_cast<std::vector<std::string> Toggle::*>(&Toggle::keys))
+        .field("focusFirst", static_cast<bool Toggle::*>(&Toggle::focusFirst));
 }
 
 float Slider::normalized() const {
@@ -284,7 +285,8 @@ void Slider::describe(TypeBuilder<Slider>& t) {
         .field("onValueChanged", &Slider::onValueChanged)
         .field("interactable", static_cast<bool Slider::*>(&Slider::interactable))
         .field("tapCue", static_cast<std::string Slider::*>(&Slider::tapCue))
-        .field("keys", static_cast<std::vector<std::string> Slider::*>(&Slider::keys));
+        .field("keys", static_cast<std::vector<std::string> Slider::*>(&Slider::keys))
+        .field("focusFirst", static_cast<bool Slider::*>(&Slider::focusFirst));
 }
 
 void callBindings(const std::vector<Button::Binding>& bindings) {
@@ -303,7 +305,8 @@ void Button::describe(TypeBuilder<Button>& t) {
     t.field("onClick", &Button::onClick)
         .field("interactable", static_cast<bool Button::*>(&Button::interactable))
         .field("tapCue", static_cast<std::string Button::*>(&Button::tapCue))
-        .field("keys", static_cast<std::vector<std::string> Button::*>(&Button::keys));
+        .field("keys", static_cast<std::vector<std::string> Button::*>(&Button::keys))
+        .field("focusFirst", static_cast<bool Button::*>(&Button::focusFirst));
 }
 
 // --- UiSystem ---------------------------------------------------------------------------------
@@ -637,7 +640,7 @@ void UiSystem::keys() {
         float best = 0;
         for (Selectable* s : focusable_) {
             const Vec2 d = centreOf(screenRect(s->gameObject())) - mid;
-            const float dist = d.x * d.x + d.y * d.y;
+            const float dist = s->focusFirst ? -1.0f : d.x * d.x + d.y * d.y;
             if (!focused_ || dist < best) focused_ = s, best = dist;
         }
     }

@@ -99,6 +99,9 @@ public:
     /// Designer field "keys": keys (gamepad buttons as "pad:x") whose press works this control as
     /// a tap does, wherever the focus is, while it could be tapped (the battle's defence buttons).
     std::vector<std::string> keys;
+    /// Designer field "focusFirst": where the focus ring starts on its screen (else the control
+    /// nearest the screen's centre); an ad's close button, so that Enter never clicks the ad.
+    bool focusFirst = false;
     /// What a tap does, for the keys: Enter, Space or gamepad A on the focused control, or one of
     /// its own keys (Button: its bindings; Toggle: the flip; Slider: nothing).
     virtual void activate() {}
