@@ -171,3 +171,131 @@ TEST(Input, PointerPositionsAreMappedIntoTheLetterboxedCanvas) {
 }
 
 }  // namespace
+
+// --- gamepads and swipes without a pointer ----------------------------------------------------
+
+namespace swipes {
+constexpr engine::SwipeKey kKeys[] = {{"keypad 6", 0}, {"keypad 8", 2}};
+const Vec2 kDrags[] = {{100, 0}, {70, 70}, {5, 100}, {-70, 70}, {-100, 0}, {-70, -70}, {5, -100}, {70, -70}};
+}  // namespace swipes
+
+// What the pointer reads on one frame.
+struct PointerFrame {
+    bool pressed, held, released;
+    Vec2 position;
+};
+PointerFrame read(const Input& in) { return {in.pointerPressed(), in.pointerHeld(), in.pointerReleased(), in.pointerPosition()}; }
+
+TEST(Input, ABoundKeyIsADragFromTheCentrePressMoveRelease) {
+    Input in;
+    in.setScreenSize({1280, 720});
+    in.setSwipeBindings(swipes::kKeys, swipes::kDrags);
+    in.keyDown("Keypad 8");
+    in.sample();
+    PointerFrame f = read(in);
+    EXPECT_TRUE(f.pressed && f.held && !f.released);
+    EXPECT_EQ(in.pressPosition(), Vec2(640, 360));
+    EXPECT_TRUE(in.keyPressed("keypad 8")) << "the key still reads as a key";
+    EXPECT_TRUE(in.syntheticSwipe());
+    in.keyUp("keypad 8");  // letting go early changes nothing of the drag
+    in.sample();
+    f = read(in);
+    EXPECT_TRUE(!f.pressed && f.held && !f.released);
+    EXPECT_EQ(f.position, Vec2(645, 460));
+    in.sample();
+    f = read(in);
+    EXPECT_TRUE(!f.pressed && !f.held && f.released);
+    EXPECT_FALSE(in.syntheticSwipe());
+    in.sample();
+    EXPECT_FALSE(in.pointerReleased());
+}
+
+TEST(Input, SwipesWaitForTheirBindingsAndForThePointerToBeUp) {
+    Input in;
+    in.keyDown("keypad 6");
+    in.sample();
+    EXPECT_FALSE(in.pointerPressed()) << "no bindings: a key is only a key";
+    in.keyUp("keypad 6");
+    in.setSwipeBindings(swipes::kKeys, swipes::kDrags);
+    in.pointerDown({100, 100});
+    in.keyDown("keypad 6");
+    in.sample();
+    EXPECT_EQ(in.pressPosition(), Vec2(100, 100)) << "a finger on the screen keeps the pointer";
+    EXPECT_FALSE(in.syntheticSwipe());
+    in.pointerUp();
+    in.keyUp("keypad 6");
+    in.sample();
+    // During a key's drag a real press is dropped: the drag ends as it began.
+    in.keyDown("keypad 6");
+    in.sample();
+    in.pointerDown({10, 10});
+    in.pointerMove({20, 10});
+    in.sample();
+    EXPECT_EQ(in.pointerPosition(), Vec2(740, 360));
+    EXPECT_FALSE(in.pointerPressed());
+    in.pointerUp();
+    in.sample();
+    EXPECT_TRUE(in.pointerReleased());
+    EXPECT_EQ(in.pointerPosition(), Vec2(740, 360));
+    in.setSwipeBindings({}, {});
+    in.keyUp("keypad 6");
+    in.keyDown("keypad 6");
+    in.sample();
+    EXPECT_FALSE(in.pointerPressed()) << "cleared bindings end swipes by key";
+}
+
+TEST(Input, AStickFlickSwipesInItsOctantOnceUntilItRests) {
+    struct Case {
+        Vec2 stick;
+        Vec2 drag;  // of the octant the flick points to
+    };
+    const Case cases[] = {
+        {{1, 0}, {100, 0}},    {{0.6f, 0.6f}, {70, 70}},   {{0.1f, 0.95f}, {5, 100}}, {{-0.8f, 0.1f}, {-100, 0}},
+        {{0, -1}, {5, -100}},  {{0.7f, -0.7f}, {70, -70}}, {{-0.6f, -0.6f}, {-70, -70}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stick.x << "," << c.stick.y);
+        Input in;
+        in.setSwipeBindings(swipes::kKeys, swipes::kDrags);
+        in.stickMove(c.stick * 0.5f);  // not yet a flick
+        in.sample();
+        EXPECT_FALSE(in.pointerPressed());
+        in.stickMove(c.stick);
+        in.sample();
+        EXPECT_TRUE(in.pointerPressed());
+        EXPECT_EQ(in.stick(), c.stick);
+        in.sample();
+        EXPECT_EQ(in.pointerPosition(), Vec2(640, 360) + c.drag);
+        in.sample();
+        // Held out there, or eased back only part of the way: no second swipe.
+        in.stickMove(c.stick * 0.8f);
+        in.sample();
+        in.stickMove(c.stick);
+        in.sample();
+        EXPECT_FALSE(in.pointerPressed());
+        in.stickMove({0.1f, 0});
+        in.sample();
+        in.stickMove(c.stick);
+        in.sample();
+        EXPECT_TRUE(in.pointerPressed()) << "back at rest, the next flick swipes";
+    }
+}
+
+TEST(Input, GamepadButtonsReadAsPadKeysAndBAndStartAsBackAndPause) {
+    Input in;
+    in.padDown("A");
+    in.padDown("b");
+    in.padDown("start");
+    in.sample();
+    EXPECT_TRUE(in.keyPressed("pad:a"));
+    EXPECT_FALSE(in.keyPressed("a")) << "a pad's A is not the keyboard's A";
+    EXPECT_TRUE(in.keyPressed("pad:b"));
+    EXPECT_TRUE(in.keyPressed("escape"));
+    EXPECT_TRUE(in.keyPressed("p"));
+    EXPECT_TRUE(in.anyKeyPressed());
+    in.padUp("b");
+    in.sample();
+    EXPECT_FALSE(in.keyHeld("escape"));
+    EXPECT_TRUE(in.keyHeld("pad:a"));
+    EXPECT_FALSE(in.anyKeyPressed());
+}

@@ -29,6 +29,7 @@ inline std::string readText(const std::string& path) {
 struct ScriptRun {
     int code = -1;
     std::string out, err;
+    int hitPulses = 0, parryPulses = 0, perfectPulses = 0;  // vibrations the run asked for
 };
 
 /// Runs `text` as one process of the game would: a fresh World on the save file `savePath`.
@@ -54,6 +55,9 @@ inline ScriptRun runScript(const std::string& text, const std::string& savePath,
     r.code = app::runScenario(world, backend, script, options, out, err);
     r.out = out.str();
     r.err = err.str();
+    r.hitPulses = world.application().pulses(engine::Haptic::Hit);
+    r.parryPulses = world.application().pulses(engine::Haptic::Parry);
+    r.perfectPulses = world.application().pulses(engine::Haptic::PerfectDefence);
     backend.detach(world);
     return r;
 }
