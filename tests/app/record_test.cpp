@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/game.h"
+#include "backend/headless/headless_backend.h"
 #include "platform/store/settings_store.h"
 #include "support/temp_dir.h"
 
@@ -82,6 +83,72 @@ TEST(RecordedRun, ABotRunReplaysToTheSameLogAndSave) {
         EXPECT_EQ(saved(replayed), saved(played));
         EXPECT_GT(saved(played).size(), c.startSave.size()) << "the run saved something of its own";
     }
+}
+
+// A player on a gamepad: the device that the game's window would be, fed a fixed round of
+// buttons and stick flicks, one every 1.5 s.
+class GamepadPlayer final : public engine::Backend {
+public:
+    std::unique_ptr<engine::Application> createApplication() override { return inner_.createApplication(); }
+    void attach(engine::World& world) override { inner_.attach(world); }
+    void detach(engine::World& world) override { inner_.detach(world); }
+    const char* name() const override { return "gamepad"; }
+    bool frame(engine::World& world) override {
+        struct Act {
+            const char* button;  // or null: a flick of the stick
+            engine::Vec2 stick;
+        };
+        // Through the menus to the first stage (Play, Play, up and left to Stage 1, A), then a
+        // round of flicks, blocks, dodges and a pause and resume.
+        static const Act round[] = {{"a", {}},          {"a", {}},         {"a", {}},          {"a", {}},
+                                    {"dpup", {}},       {"dpleft", {}},    {"a", {}},          {nullptr, {1, 0}},
+                                    {nullptr, {0.37f, -0.93f}}, {"x", {}}, {"leftshoulder", {}}, {nullptr, {-0.71f, 0.71f}},
+                                    {"start", {}},      {"start", {}}};
+        constexpr size_t kMenus = 7, kBattle = std::size(round) - kMenus;
+        const auto slot = static_cast<size_t>(frame_ / 90);
+        const Act& act = round[slot < kMenus ? slot : kMenus + (slot - kMenus) % kBattle];
+        engine::Input& in = world.input();
+        if (frame_ % 90 == 0) {
+            if (act.button) in.padDown(act.button);
+            else in.stickMove(act.stick);
+        } else if (frame_ % 90 == 2) {
+            if (act.button) in.padUp(act.button);
+            else in.stickMove({0, 0});
+        }
+        ++frame_;
+        return inner_.frame(world);
+    }
+
+private:
+    headless::HeadlessBackend inner_;
+    int64_t frame_ = 0;
+};
+
+std::unique_ptr<engine::Backend> gamepadPlayer(const engine::BackendOptions&, std::string&) {
+    return std::make_unique<GamepadPlayer>();
+}
+
+TEST(RecordedRun, AGamepadRunReplaysToTheSameLogAndSave) {
+    TempDir dir("record-pad");
+    const std::string recording = dir.file("run.scenario");
+    const std::string played = dir.file("played/save.db"), replayed = dir.file("replayed/save.db");
+    std::ostringstream out, errors;
+    ASSERT_EQ(app::runGame({"--quiet", "--seed", "5", "--seconds", "60", "--save", played, "--fresh-save", "--record", recording},
+                           out, errors, gamepadPlayer),
+              0)
+        << errors.str();
+    const std::string script = readFile(recording);
+    for (const char* line : {"\npad a down\n", "\npad a up\n", "\nstick 0.37 -0.93\n", "\nstick 0 0\n", "\npad start down\n"})
+        EXPECT_NE(script.find(line), std::string::npos) << line;
+    EXPECT_EQ(script.find("\npress "), std::string::npos) << "no pointer event";
+    std::string err;
+    ASSERT_EQ(run({"--headless", "--quiet", "--script", recording, "--save", replayed, "--fresh-save"}, err), 0) << err;
+    const auto playedLog = logLines(dir.file("played/sword-duel.log"));
+    EXPECT_EQ(logLines(dir.file("replayed/sword-duel.log")), playedLog);
+    EXPECT_EQ(saved(replayed), saved(played));
+    std::string all;
+    for (const std::string& l : saved(played)) all += l + "\n";
+    EXPECT_NE(all.find("CurrentStageName=\"Stage1\""), std::string::npos) << "the pad went into a battle:\n" << all;
 }
 
 TEST(RecordedRun, RecordingNeedsAPlayedRunAndAWritableFile) {

@@ -75,6 +75,19 @@ TEST(ScenarioParse, EveryLineForm) {
     EXPECT_TRUE(c.down);
     EXPECT_FALSE(parseOne("key escape up").down);
 
+    c = parseOne("pad leftshoulder down");
+    EXPECT_EQ(c.kind, K::Pad);
+    EXPECT_EQ(c.name, "leftshoulder");
+    EXPECT_TRUE(c.down);
+    EXPECT_FALSE(parseOne("pad a up").down);
+    c = parseOne("stick -0.71 1");
+    EXPECT_EQ(c.kind, K::Stick);
+    EXPECT_FLOAT_EQ(c.from.x, -0.71f);
+    EXPECT_FLOAT_EQ(c.from.y, 1);
+    c = parseOne("expect focus Canvas/ButtonPlay");
+    EXPECT_EQ(c.condition.kind, app::Condition::Kind::Focus);
+    EXPECT_EQ(c.condition.subject, "Canvas/ButtonPlay");
+
     struct PrintCase {
         const char* line;
         Command::Print what;
@@ -212,6 +225,14 @@ TEST(ScenarioParse, BadLinesNameTheirLine) {
         {"key escape", "missing down or up"},
         {"key escape pressed", "neither down nor up"},
         {"key averyveryverylongkeyname down", "at most 23"},
+        {"pad a", "missing down or up"},
+        {"pad a held", "neither down nor up"},
+        {"pad averyverylongbuttonname down", "at most 19"},
+        {"stick 0.5", "missing Y"},
+        {"stick 1.5 0", "-1 to 1"},
+        {"stick 0 -1.01", "-1 to 1"},
+        {"stick 0 0 0", "unexpected \"0\""},
+        {"expect focus", "missing the object path"},
         {"until", "missing a condition"},
         {"until scene Match 0", "must be positive"},
         {"until scene Match soon", "not a number"},
