@@ -240,6 +240,9 @@ EMSCRIPTEN_KEEPALIVE const char* sd_web_state() {
         nlohmann::json buttons = nlohmann::json::array();
         for (const engine::GameObject* root : w.roots()) collectButtons(*root, w, buttons);
         s["buttons"] = std::move(buttons);
+        // The control under the focus ring of keys and gamepads, if it shows.
+        const engine::Selectable* focused = w.system<engine::UiSystem>().focusedControl();
+        s["focus"] = focused ? nlohmann::json(pathOf(focused->gameObject())) : nlohmann::json(nullptr);
         nlohmann::json save = nlohmann::json::object();
         for (const auto& e : w.store().all()) save[e.key] = e.isText ? nlohmann::json(e.textValue) : nlohmann::json(e.intValue);
         s["save"] = std::move(save);

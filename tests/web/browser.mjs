@@ -57,11 +57,13 @@ export async function withBrowser(fn, profile = null, tag = "sd-web") {
 
 /// Opens the game page with `query` (e.g. "?scene=Match&seed=3") at `viewport` and waits for
 /// the game's first frame.
-export async function openGame(browser, url, query = "", viewport = PHONE) {
+/// `init`, when given, runs in the page before its own scripts (hooks on the browser's objects).
+export async function openGame(browser, url, query = "", viewport = PHONE, init = null) {
   const page = await browser.newPage();
   page.on("pageerror", (e) => console.error("page error:", e.message));
   page.on("console", (m) => { if (process.env.SD_WEB_VERBOSE) console.log("page:", m.text()); });
   await page.setViewport(viewport);
+  if (init) await page.evaluateOnNewDocument(init);
   await page.goto(url + query, { waitUntil: "load" });
   await page.waitForFunction(() => window.Module && Module.sdPage && Module.sdPage.firstFrameAt !== null, { timeout: 60000 });
   return page;
@@ -81,6 +83,26 @@ export async function until(page, what, test, seconds = 60) {
     await new Promise((r) => setTimeout(r, 50));
   }
   throw new Error(`timed out after ${seconds} s waiting for ${what}; last state: scene ${s && s.scene}, time ${s && s.time}`);
+}
+
+/// Hooks for openGame's `init`: navigator.vibrate records its calls in window.sdVibrations, and
+/// navigator.getGamepads reports one virtual pad in the standard mapping, window.sdPad, whose
+/// buttons and axes the test sets (the game reads it through the Gamepad API, as a real pad).
+export function deviceHooks() {
+  window.sdVibrations = [];
+  Object.defineProperty(Navigator.prototype, "vibrate", {
+    configurable: true,
+    value: (pattern) => { window.sdVibrations.push(pattern); return true; },
+  });
+  const button = () => ({ pressed: false, touched: false, value: 0 });
+  window.sdPad = {
+    id: "virtual pad", index: 0, connected: true, mapping: "standard", timestamp: 0,
+    buttons: Array.from({ length: 17 }, button), axes: [0, 0, 0, 0],
+  };
+  Object.defineProperty(Navigator.prototype, "getGamepads", {
+    configurable: true,
+    value: () => [window.sdPad.connected ? window.sdPad : null, null, null, null],
+  });
 }
 
 /// Touches through the browser's own input (CDP Input.dispatchTouchEvent), in CSS pixels.

@@ -10,7 +10,7 @@ import { fileURLToPath } from "node:url";
 import { PNG } from "pngjs";
 
 import { serve } from "../../scripts/web-serve.mjs";
-import { Finger, PHONE, buttonCentre, newProfile, openGame, removeProfile, state, toCss, until, withBrowser } from "./browser.mjs";
+import { Finger, PHONE, buttonCentre, deviceHooks, newProfile, openGame, removeProfile, state, toCss, until, withBrowser } from "./browser.mjs";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
 const pageDir = process.env.SD_WEB_PAGE || join(root, "build", "web", "page");
@@ -160,6 +160,88 @@ describe("the game page on a phone", () => {
       await swipe(page, finger, from, to);
       await page.waitForFunction(() => [...window.sdSeen].some((name) => name.startsWith("Slash_")), { timeout: 30000 });
     });
+  });
+
+  test("keys and a gamepad walk the menus with the focus ring, and the vibration follows the setting", async () => {
+    // The phone's size at devicePixelRatio 1, where software WebGL draws about 10 frames a second.
+    const viewport = { ...PHONE, deviceScaleFactor: 1 };
+    // A key or a pad button as the player presses it: down, a world step, up, a world step.
+    const key = async (page, name) => {
+      await page.keyboard.down(name);
+      await stepsPass(page);
+      await page.keyboard.up(name);
+      await stepsPass(page);
+    };
+    const pad = async (page, index) => {
+      await page.evaluate((i) => { window.sdPad.buttons[i].pressed = true; window.sdPad.buttons[i].value = 1; }, index);
+      await stepsPass(page, 2);
+      await page.evaluate((i) => { window.sdPad.buttons[i].pressed = false; window.sdPad.buttons[i].value = 0; }, index);
+      await stepsPass(page, 2);
+    };
+    const [A, DPAD_DOWN, DPAD_LEFT] = [0, 13, 14];
+    // A battle played by the bot through touches until `done(state, vibrations)` holds.
+    const botBattle = async (page, done, what) => {
+      const finger = new Finger(page);
+      const end = Date.now() + 300000;
+      for (;;) {
+        const steps = await page.evaluate(() => JSON.parse(Module.UTF8ToString(Module._sd_web_take_fingers())));
+        const s = await state(page);
+        for (const [kind, x, y] of steps) {
+          const p = toCss(s, x, y);
+          if (kind === "down") await finger.down(p.x, p.y);
+          else if (kind === "move") await finger.move(p.x, p.y);
+          else await finger.up();
+          const at = await page.evaluate(() => Module.sdPage.state().steps);
+          await page.waitForFunction((at) => Module.sdPage.state().steps > at, { polling: 5, timeout: 10000 }, at);
+        }
+        const vibrations = await page.evaluate(() => window.sdVibrations);
+        if (done(s, vibrations)) return vibrations;
+        assert.ok(Date.now() < end, `${what} not seen after 300 s (scene ${s.scene}); vibrations ${JSON.stringify(vibrations)}`);
+        await sleep(10);
+      }
+    };
+    const profile = newProfile();
+    try {
+      await withBrowser(async (browser) => {
+        // Vibration on (the default): a blow taken, a parry and a perfect defence each vibrate
+        // with their pattern. The bot misreads often enough to take blows.
+        let page = await openGame(browser, server.url, "?scene=Match&seed=1&autoplay&bot-accuracy=0.6", viewport, deviceHooks);
+        const seen = await botBattle(page, (s, v) => [60, 25, 400].every((ms) => v.includes(ms)), "the three vibrations");
+        assert.deepEqual([...new Set(seen)].sort((a, b) => a - b), [25, 60, 400], "only the three patterns");
+        // One page of the game at a time holds the save.
+        await page.close();
+
+        // The keyboard: the first key shows the ring on Play, Enter presses it.
+        page = await openGame(browser, server.url, "?seed=1", viewport, deviceHooks);
+        await until(page, "the title's buttons", (s) => s.buttons.some((b) => b.path === "Canvas/Buttons/ButtonPlay"));
+        await key(page, "Enter");
+        assert.equal((await state(page)).focus, "Canvas/Buttons/ButtonPlay");
+        await key(page, "Enter");
+        await until(page, "the main menu", (s) => s.scene === "Mainmenu" && s.focus === "Canvas/ButtonPlay");
+        await key(page, "ArrowRight");
+        assert.equal((await state(page)).focus, "Canvas/ButtonShop");
+        await key(page, "ArrowLeft");
+        // The virtual gamepad: the D-pad left to Settings, A opens them, down to Vibration, A turns it off.
+        await pad(page, DPAD_LEFT);
+        assert.equal((await state(page)).focus, "Canvas/ButtonSettings");
+        await pad(page, A);
+        await until(page, "the settings open on Parry cue", (s) => s.focus === "Canvas/Settings/Panel/Box/ParryCue");
+        await pad(page, DPAD_DOWN);
+        assert.equal((await state(page)).focus, "Canvas/Settings/Panel/Box/Vibration");
+        await pad(page, A);
+        await until(page, "vibration off in the save", (s) => s.save["Settings.Vibration"] === 0);
+        await until(page, "the save copied", (s) => !s.syncs.running && !s.syncs.queued);
+        await page.close();
+
+        // Vibration off: a whole battle, blows, parries and all, and the page never vibrates.
+        page = await openGame(browser, server.url, "?scene=Match&seed=1&autoplay&bot-accuracy=0.6", viewport, deviceHooks);
+        assert.equal((await state(page)).save["Settings.Vibration"], 0);
+        const none = await botBattle(page, (s) => s.scene !== "Match", "the end of the battle");
+        assert.deepEqual(none, [], "no vibration with the setting off");
+      }, profile);
+    } finally {
+      removeProfile(profile);
+    }
   });
 
   test("the bot wins stage 1 through touches, and the save survives a reload and a browser restart", async () => {

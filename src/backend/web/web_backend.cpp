@@ -20,16 +20,58 @@ EM_JS(void, pageShowReloadMessage, (), {
 EM_JS(void, pageOpenUrl, (const char* url), {
     window.open(UTF8ToString(url), "_blank", "noopener");
 });
+// The phone's vibration, and the rumble of the gamepads that have one.
+EM_JS(void, pageVibrate, (int ms, double strength), {
+    if (navigator.vibrate) navigator.vibrate(ms);
+    const pads = navigator.getGamepads ? navigator.getGamepads() : [];
+    for (const pad of pads) {
+        const a = pad && pad.vibrationActuator;
+        if (a && a.playEffect)
+            a.playEffect("dual-rumble", {duration: ms, strongMagnitude: strength, weakMagnitude: strength}).catch(() => {});
+    }
+});
 
-// Names the engine's input uses for the keys a player presses here ("escape", "space", "a").
-std::string keyName(const char* key) {
+// Names the engine's input uses for the keys a player presses here, the desktop's names
+// ("escape", "space", "return", "left", "keypad 8", "left shift", "a"), so that both builds
+// read the same keys. The numeric keypad is told apart by the key's place (its code).
+std::string keyName(const char* key, const char* code) {
+    const std::string_view c(code);
+    if (c.rfind("Numpad", 0) == 0 && c.size() == 7 && c[6] >= '0' && c[6] <= '9') return std::string("keypad ") + c[6];
+    if (c == "NumpadEnter") return "keypad enter";
+    if (c == "ShiftLeft") return "left shift";
+    if (c == "ShiftRight") return "right shift";
+    static const std::pair<std::string_view, const char*> named[] = {
+        {" ", "space"},      {"Enter", "return"},     {"ArrowUp", "up"}, {"ArrowDown", "down"},
+        {"ArrowLeft", "left"}, {"ArrowRight", "right"}, {"Tab", "tab"}, {"Escape", "escape"},
+    };
+    for (const auto& [web, engine] : named)
+        if (key == web) return engine;
     std::string name(key);
-    if (name == " ") name = "space";
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     return name;
 }
 
+// The keys whose browser default (scrolling, moving the page's focus, leaving fullscreen) the
+// game takes over.
+bool gameKey(const std::string& name) {
+    static const char* const taken[] = {"escape", "space", "return", "up", "down", "left", "right", "tab"};
+    for (const char* t : taken)
+        if (name == t) return true;
+    return name.rfind("keypad ", 0) == 0;
+}
+
+// The standard gamepad mapping's buttons by index, in the desktop's names (the triggers are
+// axes there: the left one is read as the stick modifier).
+constexpr const char* kPadButtons[] = {"a",        "b",         "x",          "y",           "leftshoulder", "rightshoulder",
+                                       nullptr,    nullptr,     "back",       "start",       "leftstick",    "rightstick",
+                                       "dpup",     "dpdown",    "dpleft",     "dpright",     "guide"};
+
 }  // namespace
+
+void WebApplication::vibrateOnDevice(engine::Haptic h) {
+    const engine::HapticPattern p = engine::hapticPattern(h);
+    pageVibrate(p.milliseconds, static_cast<double>(p.strength));
+}
 
 void WebApplication::openUrlOnDevice(std::string_view url) {
     // Application::openUrl has already refused everything but http and https addresses.
@@ -169,7 +211,46 @@ void WebBackend::back() {
     backHeld_ = true;
 }
 
+void WebBackend::pollGamepads(engine::Input& input) {
+    if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return;
+    const int count = std::min(emscripten_get_num_gamepads(), kMaxPads);
+    engine::Vec2 stick{0, 0};
+    EmscriptenGamepadEvent g;
+    for (int i = 0; i < kMaxPads; ++i) {
+        // A pad that is gone (or never was) lets go of what it held: unplugging ends no press half-way.
+        const bool connected = i < count && emscripten_get_gamepad_status(i, &g) == EMSCRIPTEN_RESULT_SUCCESS && g.connected &&
+                               std::string_view(g.mapping) == "standard";
+        for (int b = 0; b < kPadButtonCount; ++b) {
+            const bool down = connected && b < g.numButtons && g.digitalButton[b];
+            if (down == padHeld_[i][b]) continue;
+            padHeld_[i][b] = down;
+            if (!kPadButtons[b]) continue;
+            if (down) input.padDown(kPadButtons[b]);
+            else input.padUp(kPadButtons[b]);
+        }
+        if (!connected || g.numAxes < 4) continue;
+        // The right stick slashes, and the left one while the left trigger is held; the pad
+        // pushed furthest is the one read.
+        auto reach = [](double x, double y) { return x * x + y * y; };
+        const bool modifier = g.numButtons > 6 && g.analogButton[6] > 0.5;
+        int ax = 2;
+        if (modifier && reach(g.axis[0], g.axis[1]) > reach(g.axis[2], g.axis[3])) ax = 0;
+        if (reach(g.axis[ax], g.axis[ax + 1]) > reach(stick.x, stick.y))
+            stick = {static_cast<float>(g.axis[ax]), static_cast<float>(-g.axis[ax + 1])};  // the page's y grows downward
+    }
+    // In hundredths and with a small dead zone, so a resting stick's noise feeds nothing.
+    for (float* v : {&stick.x, &stick.y}) {
+        *v = std::clamp(std::round(*v * 100.0f) / 100.0f, -1.0f, 1.0f);
+        if (std::abs(*v) < 0.12f) *v = 0;
+    }
+    if (stick != fedStick_) {
+        fedStick_ = stick;
+        input.stickMove(stick);
+    }
+}
+
 bool WebBackend::frame(engine::World& world) {
+    pollGamepads(world.input());
     const double now = emscripten_get_now();
     const float delta = std::clamp(static_cast<float>((now - lastNow_) / 1000.0), 0.0f, kMaxFrameDelta);
     lastNow_ = now;
@@ -262,12 +343,13 @@ EM_BOOL WebBackend::onMouse(int type, const EmscriptenMouseEvent* e, void* self)
 
 EM_BOOL WebBackend::onKey(int type, const EmscriptenKeyboardEvent* e, void* self) {
     auto& b = *static_cast<WebBackend*>(self);
-    if (!b.world_ || e->repeat) return false;
-    const std::string name = keyName(e->key);
+    if (!b.world_) return false;
+    const std::string name = keyName(e->key, e->code);
     if (name.empty()) return false;
+    if (e->repeat) return gameKey(name);
     if (type == EMSCRIPTEN_EVENT_KEYDOWN) b.world_->input().keyDown(name);
     else b.world_->input().keyUp(name);
-    return name == "escape";  // the browser's own Escape (leaving fullscreen) is kept otherwise
+    return gameKey(name);  // other keys keep their browser meaning (F11, the browser's shortcuts)
 }
 
 EM_BOOL WebBackend::onContextLost(int, const void*, void* self) {

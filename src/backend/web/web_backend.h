@@ -1,7 +1,7 @@
 #pragma once
 // The browser backend (emscripten's html5 API): a WebGL 2 canvas drawn by the desktop's renderer
-// (its OpenGL ES 3.0 path), touch and mouse input, Escape from the keyboard and from a phone's
-// Back, emscripten's OpenAL on WebAudio, and the page's state: a hidden page or a portrait
+// (its OpenGL ES 3.0 path), touch and mouse input, the keyboard (the desktop's key names), the
+// Gamepad API, navigator.vibrate, Escape from a phone's Back, emscripten's OpenAL on WebAudio, and the page's state: a hidden page or a portrait
 // screen does not step the world and asks for the game's pause (World::requestPause); a lost
 // WebGL context is rebuilt when it comes back.
 // Frames are driven by the browser (emscripten_set_main_loop): frame() is called once per
@@ -30,6 +30,8 @@ inline constexpr float kMaxFrameDelta = 0.1f;
 class WebApplication : public engine::Application {
 protected:
     void openUrlOnDevice(std::string_view url) override;
+    /// navigator.vibrate, and the rumble of gamepads that have one.
+    void vibrateOnDevice(engine::Haptic pattern) override;
 };
 
 /// Why the world is not stepped this frame.
@@ -80,6 +82,9 @@ private:
     static EM_BOOL onContextRestored(int type, const void* reserved, void* self);
 
     bool buildRenderer(std::string& error);
+    /// The Gamepad API's pads (standard mapping), read every frame: buttons that changed and the
+    /// slash stick. Pads come and go between frames.
+    void pollGamepads(engine::Input& input);
     void updateSize();
     engine::Vec2 toPixels(double cssX, double cssY) const;
     void draw(engine::World& world);
@@ -104,6 +109,9 @@ private:
     sdl::OpenAlAudio audio_;
     sdl::FrameStats stats_;
     std::vector<engine::Camera*> cameras_;
+    static constexpr int kMaxPads = 4, kPadButtonCount = 17;
+    bool padHeld_[kMaxPads][kPadButtonCount] = {};
+    engine::Vec2 fedStick_{0, 0};
 };
 
 }  // namespace web
