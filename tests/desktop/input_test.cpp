@@ -273,5 +273,57 @@ TEST(SdlInputScaling, HighDpiWindowsReportDrawablePixelsWithYUp) {
     EXPECT_EQ(input.toPixels(640, 360), engine::Vec2(1280, 0));
 }
 
+TEST(SdlGamepadInput, ButtonsAreNamedPadKeysAndTheRightStickOrTheLeftWithItsTriggerSlashes) {
+    sdl::SdlGamepads pads;  // not opened: events are fed by hand, as SDL would deliver them
+    engine::Input in;
+    auto feed = [&](SDL_Event e) { EXPECT_TRUE(pads.handle(e, in)); };
+    auto button = [](Uint32 type, SDL_GameControllerButton b) {
+        SDL_Event e{};
+        e.type = type;
+        e.cbutton.button = static_cast<Uint8>(b);
+        return e;
+    };
+    auto axis = [](SDL_GameControllerAxis a, Sint16 v) {
+        SDL_Event e{};
+        e.type = SDL_CONTROLLERAXISMOTION;
+        e.caxis.axis = static_cast<Uint8>(a);
+        e.caxis.value = v;
+        return e;
+    };
+    feed(button(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_A));
+    feed(button(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_DPAD_LEFT));
+    in.sample();
+    EXPECT_TRUE(in.keyPressed("pad:a"));
+    EXPECT_TRUE(in.keyPressed("pad:dpleft"));
+    feed(button(SDL_CONTROLLERBUTTONUP, SDL_CONTROLLER_BUTTON_A));
+    in.sample();
+    EXPECT_FALSE(in.keyHeld("pad:a"));
+    EXPECT_TRUE(in.keyHeld("pad:dpleft"));
+
+    struct Step {
+        SDL_GameControllerAxis axis;
+        Sint16 value;
+        engine::Vec2 stick;  // what the game reads after it
+    };
+    const Step steps[] = {
+        {SDL_CONTROLLER_AXIS_RIGHTX, 32767, {1, 0}},
+        {SDL_CONTROLLER_AXIS_RIGHTY, -16384, {1, 0.5f}},  // SDL's y grows downward
+        {SDL_CONTROLLER_AXIS_RIGHTX, 2000, {0, 0.5f}},    // inside the dead zone
+        {SDL_CONTROLLER_AXIS_RIGHTY, 0, {0, 0}},
+        {SDL_CONTROLLER_AXIS_LEFTX, -32767, {0, 0}},           // the left stick alone does not slash
+        {SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767, {-1, 0}},     // with its trigger held it does
+        {SDL_CONTROLLER_AXIS_TRIGGERLEFT, 0, {0, 0}},
+    };
+    for (const Step& st : steps) {
+        feed(axis(st.axis, st.value));
+        in.sample();
+        EXPECT_NEAR(in.stick().x, st.stick.x, 0.006f) << st.axis << " " << st.value;
+        EXPECT_NEAR(in.stick().y, st.stick.y, 0.006f) << st.axis << " " << st.value;
+    }
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    EXPECT_FALSE(pads.handle(key, in)) << "other events are left to the rest of the input";
+}
+
 }  // namespace
 #endif

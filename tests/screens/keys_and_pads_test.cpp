@@ -148,4 +148,20 @@ TEST(KeysAndPads, PAndStartPauseTheBattleAndResumeIt) {
     }
 }
 
+TEST(KeysAndPads, ThePauseScreenAndItsSettingsAreWalkedByThePadAndBGoesBack) {
+    TempDir dir("pause-pad");
+    auto press = [](const char* button) {
+        return std::string("pad ") + button + " down\nframes 1\npad " + button + " up\nframes 1\n";
+    };
+    const std::string script = "scene Match\nframes 10\n" + press("start") + press("dpdown") +
+                               "expect focus PauseCanvas/PausePanel/Box/ButtonSettings\n" + press("a") +
+                               "expect field PauseCanvas/Settings/Panel active true\n"
+                               "expect focus PauseCanvas/Settings/Panel/Box/ParryCue\n" +
+                               press("b") + "expect field PauseCanvas/Settings/Panel active false\n"
+                               "expect field PauseCanvas/PausePanel active true\n" +
+                               press("b") + "expect field PauseCanvas/PausePanel active false\n";
+    const auto r = runScript(script, dir.file("s.db"));
+    EXPECT_EQ(r.code, 0) << r.err;
+}
+
 }  // namespace
