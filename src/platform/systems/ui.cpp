@@ -589,11 +589,6 @@ void collectControls(const GameObject& o, std::vector<Selectable*>& out) {
 
 const Selectable* UiSystem::focusedControl() const { return focusShown_ ? focused_.get() : nullptr; }
 
-void UiSystem::focus(Selectable& control) {
-    focused_ = &control;
-    focusShown_ = true;
-}
-
 bool UiSystem::canTakeFocus(const Selectable& s) const {
     if (!s.enabled || !s.interactable || s.gameObject().destroyed() || !s.gameObject().activeInHierarchy()) return false;
     if (const auto* b = dynamic_cast<const Button*>(&s); b && b->onClick.empty()) return false;
@@ -665,7 +660,7 @@ void UiSystem::keys() {
     if (tab) {
         const auto at = std::find(focusable_.begin(), focusable_.end(), &from) - focusable_.begin();
         const auto n = static_cast<std::ptrdiff_t>(focusable_.size());
-        const bool back = in.keyHeld("left shift") || in.keyHeld("right shift") || in.keyHeld("shift");
+        const bool back = in.keyHeld("left shift") || in.keyHeld("right shift");
         focused_ = focusable_[static_cast<size_t>(((at + (back ? -1 : 1)) % n + n) % n)];
         return;
     }

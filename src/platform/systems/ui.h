@@ -223,8 +223,6 @@ public:
     Canvas* firstCanvasOutside(const GameObject& o) const;
     /// The control the keys and the gamepad are on while its focus ring shows, else nullptr.
     const Selectable* focusedControl() const;
-    /// Moves the focus to `control` and shows it.
-    void focus(Selectable& control);
     /// Input phase: drives the outermost canvases' rects; events phase: taps, keys and focus.
     void phase(Phase p) override;
     void sceneLoaded() override;
