@@ -52,7 +52,7 @@ bool SdlInput::handle(const SDL_Event& e, engine::Input& input) const {
 namespace sdl {
 
 SdlGamepads::~SdlGamepads() {
-    for (SDL_GameController* p : pads_) SDL_GameControllerClose(p);
+    for (const Pad& p : pads_) SDL_GameControllerClose(p.controller);
     if (opened_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
@@ -77,27 +77,42 @@ void SdlGamepads::feedStick(engine::Input& input) {
 bool SdlGamepads::handle(const SDL_Event& e, engine::Input& input) {
     switch (e.type) {
         case SDL_CONTROLLERDEVICEADDED:
+            // `which` is the device index here; later events name the pad by its instance id.
             if (SDL_GameController* p = SDL_GameControllerOpen(e.cdevice.which)) {
-                pads_.push_back(p);
+                const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(p));
+                if (std::any_of(pads_.begin(), pads_.end(), [&](const Pad& q) { return q.id == id; })) {
+                    SDL_GameControllerClose(p);  // already open: a repeated added event
+                    return true;
+                }
+                pads_.push_back({p, id, 0});
                 const char* name = SDL_GameControllerName(p);
                 engine::log(std::string("Gamepad connected: ") + (name ? name : "unnamed"));
             }
             return true;
         case SDL_CONTROLLERDEVICEREMOVED: {
-            SDL_GameController* gone = SDL_GameControllerFromInstanceID(e.cdevice.which);
-            auto at = std::find(pads_.begin(), pads_.end(), gone);
-            if (at != pads_.end()) {
-                SDL_GameControllerClose(*at);
-                pads_.erase(at);
-                engine::log("Gamepad disconnected");
-            }
+            auto at = std::find_if(pads_.begin(), pads_.end(), [&](const Pad& p) { return p.id == e.cdevice.which; });
+            if (at == pads_.end()) return true;
+            for (int b = 0; b < 32; ++b)
+                if (at->held & (1u << b))
+                    if (const char* name = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(b)))
+                        input.padUp(name);
+            SDL_GameControllerClose(at->controller);
+            pads_.erase(at);
+            right_[0] = right_[1] = left_[0] = left_[1] = 0;
+            leftTrigger_ = false;
+            feedStick(input);
+            engine::log("Gamepad disconnected");
             return true;
         }
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP: {
+            const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
             const char* name = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(e.cbutton.button));
             if (!name) return true;
-            if (e.type == SDL_CONTROLLERBUTTONDOWN) input.padDown(name);
+            if (e.cbutton.button < 32)
+                for (Pad& p : pads_)
+                    if (p.id == e.cbutton.which) p.held = down ? (p.held | (1u << e.cbutton.button)) : (p.held & ~(1u << e.cbutton.button));
+            if (down) input.padDown(name);
             else input.padUp(name);
             return true;
         }
@@ -124,7 +139,7 @@ bool SdlGamepads::handle(const SDL_Event& e, engine::Input& input) {
 void SdlGamepads::rumble(engine::Haptic h) {
     const engine::HapticPattern p = engine::hapticPattern(h);
     const auto strength = static_cast<Uint16>(std::clamp(p.strength, 0.0f, 1.0f) * 65535.0f);
-    for (SDL_GameController* pad : pads_) SDL_GameControllerRumble(pad, strength, strength, static_cast<Uint32>(p.milliseconds));
+    for (const Pad& pad : pads_) SDL_GameControllerRumble(pad.controller, strength, strength, static_cast<Uint32>(p.milliseconds));
 }
 
 }  // namespace sdl

@@ -43,13 +43,18 @@ public:
     bool open();
     /// Feeds one event; returns whether it was a gamepad's.
     bool handle(const SDL_Event& event, engine::Input& input);
-    /// Rumbles every open pad with the pattern.
+    /// Rumbles every open pad with the pattern. A pad that goes lets go of what it held.
     void rumble(engine::Haptic pattern);
     size_t count() const { return pads_.size(); }
 
 private:
     void feedStick(engine::Input& input);
-    std::vector<SDL_GameController*> pads_;
+    struct Pad {
+        SDL_GameController* controller;
+        SDL_JoystickID id;
+        uint32_t held;  // a bit per SDL_GameControllerButton
+    };
+    std::vector<Pad> pads_;
     bool opened_ = false;
     float right_[2] = {0, 0}, left_[2] = {0, 0};
     bool leftTrigger_ = false;
