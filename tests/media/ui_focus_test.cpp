@@ -5,7 +5,7 @@
 #include <string>
 
 #include "media_fixture.h"
-#include "platform/describe.h"
+#include "platform/scene/describe.h"
 
 using engine::GameObject;
 using engine::Vec2;

@@ -9,6 +9,7 @@
 #include "platform/systems/audio.h"
 #include "platform/base/install_paths.h"
 #include "platform/base/log.h"
+#include "platform/store/settings_store.h"
 
 namespace sdl {
 
