@@ -10,6 +10,7 @@
 // the left trigger is held.
 #include <SDL2/SDL.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/scene/input.h"
