@@ -5,6 +5,7 @@
 #include "combat/battle_calls.h"
 #include "combat/enemy_controller.h"
 #include "combat/input_manager.h"
+#include "combat/moveset.h"
 #include "combat/slash_keys.h"
 #include "platform/scene/describe.h"
 #include "platform/base/log.h"
@@ -160,7 +161,8 @@ void Controller::GetDamage(DirectionTouch direction, int damage) {
     }
     Status* s = stats();
     if (!s) return;
-    if (!animator->IsName("BlockLoop") || s->block < 1) {
+    // A heavy blow goes through the raised shield.
+    if (!animator->IsName("BlockLoop") || s->block < 1 || Moveset::HeavyBlowOf(enemyControl.get())) {
         DoDamage(direction, damage);
         return;
     }

@@ -5,6 +5,7 @@
 #include "combat/battle_calls.h"
 #include "combat/controller.h"
 #include "combat/game_manager.h"
+#include "combat/moveset.h"
 #include "platform/scene/describe.h"
 #include "platform/base/log.h"
 #include "platform/systems/ui.h"
@@ -42,6 +43,7 @@ SD_REGISTER_COMPONENT(EnemyController);
 void EnemyController::start() {
     animator = getComponent<engine::Animator>();
     stat = getComponent<Status>();
+    moveset = getComponent<Moveset>();
     if (!animator || !stat) {
         engine::logError("EnemyController on \"" + gameObject().path() + "\" needs an Animator and a Status");
         return;
@@ -78,6 +80,10 @@ engine::Routine EnemyController::FindPlayer() {
 }
 
 engine::Routine EnemyController::RandomDirectionAttack() {
+    if (moveset) {
+        startRoutine(moveset->Fight(*this));
+        co_return;
+    }
     const float delay = world().random().range(minDeleyAttack, maxDeleyAttack);
     char digits[48];
     char* end = engine::formatFixed(digits, digits + sizeof digits, delay);

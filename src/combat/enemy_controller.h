@@ -11,6 +11,7 @@
 #include "platform/scene/world.h"
 
 class Controller;
+class Moveset;
 
 class EnemyController : public engine::Component {
 public:
@@ -32,6 +33,8 @@ public:
     Status* stat = nullptr;
     /// Direction of the current attack; Null when none is pending.
     DirectionTouch directionAttack = DirectionTouch::Null;
+    /// When the enemy carries a Moveset, it chooses the blows in place of the attack loop.
+    Moveset* moveset = nullptr;
 
 private:
     float deleyBlockToNormal = 0;  // seconds since the last blocked hit

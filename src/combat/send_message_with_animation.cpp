@@ -3,6 +3,7 @@
 #include "combat/battle_calls.h"
 #include "combat/controller.h"
 #include "combat/enemy_controller.h"
+#include "combat/moveset.h"
 #include "platform/scene/describe.h"
 #include "platform/base/log.h"
 #include "progress/equipment.h"
@@ -29,7 +30,8 @@ void SendMessageWithAnimation::start() {
 }
 
 void SendMessageWithAnimation::CanBrakeAction() {
-    if (enemyControl) enemyControl->isBrakeAction = true;
+    // A heavy blow opens no parry window.
+    if (enemyControl) enemyControl->isBrakeAction = !Moveset::HeavyBlowOf(enemyControl);
 }
 
 void SendMessageWithAnimation::CancelBrakeAction() {
