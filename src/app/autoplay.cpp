@@ -14,6 +14,7 @@
 #include "combat/enemy_controller.h"
 #include "combat/game_manager.h"
 #include "combat/send_message_with_animation.h"
+#include "hud/move_cue.h"
 #include "hud/parry_cue.h"
 #include "menus/select_stage.h"
 #include "platform/systems/animation.h"
@@ -190,6 +191,7 @@ struct Snapshot {
     uint32_t attack = 0;  // serial of the enemy's current swing
     DirectionTouch enemyDirection = DirectionTouch::Null;
     bool windowOpen = false;
+    bool heavyCue = false;  // the heavy blow's mark shows: only an evade escapes it
     float toClose = kInfinity, toHit = kInfinity;  // seconds, at the swing's current speed, to the window's end and the blow
     int32_t enemyAttack = 0;
 };
@@ -306,6 +308,7 @@ struct Autoplay::Impl {
     uint32_t attackSerial = 0;
     bool wasSlashing = false;
     engine::Ref<ParryCue> cue;  // the battle's parry cue, found again in each battle
+    engine::Ref<MoveCue> moveCue;  // the battle's move cue (its heavy-blow mark), likewise
     float lastSwingTime = 0;
     uint32_t answered = 0;  // the last swing answered
     uint32_t cued = 0;      // the last swing whose parry window was seen open
@@ -415,6 +418,12 @@ struct Autoplay::Impl {
             cue = o ? o->getComponent<ParryCue>() : nullptr;
         }
         s.windowOpen = cue && cue->showing;
+        if (!moveCue) {
+            engine::GameObject* o = world.find("Canvas/MoveCue");
+            moveCue = o ? o->getComponent<MoveCue>() : nullptr;
+        }
+        const engine::GameObject* heavyMark = moveCue ? moveCue->heavyMark.get() : nullptr;
+        s.heavyCue = heavyMark && heavyMark->activeInHierarchy();
         engine::Animator* ea = e->animator ? e->animator : e->gameObject().getComponent<engine::Animator>();
         s.enemyDirection = ea ? slashDirection(ea->CurrentStateName()) : DirectionTouch::Null;
         bool slashing = s.enemyDirection != DirectionTouch::Null;
@@ -610,7 +619,7 @@ struct Autoplay::Impl {
         }
         if (!v.enemySlashing || v.attack == answered || v.enemyDirection == DirectionTouch::Null) return;
         // The cue is the parry window seen open; before it the bot only watches the swing.
-        if (v.windowOpen) cued = v.attack;
+        if (v.windowOpen || v.heavyCue) cued = v.attack;
         if (cued != v.attack) return;
         // Estimates from what was seen, carried forward to now.
         const float elapsed = static_cast<float>(now() - v.time);
@@ -619,6 +628,14 @@ struct Autoplay::Impl {
         if (v.playerCanSwipe && v.windowOpen && toClose > parryLead() + kParryMargin) {
             answered = v.attack;
             swipe(SendMessageWithAnimation::ParryAnswer(readDirection(v.enemyDirection)));
+            return;
+        }
+        // A heavy blow opens no window and breaks through the shield: step aside just before it lands.
+        if (v.heavyCue) {
+            if (v.playerIdle && v.playerFree && toHit > 0 && toHit <= evadeLead()) {
+                answered = v.attack;
+                tapOperation(evadeLeftEscapes(readDirection(v.enemyDirection)) ? "EnterEvadeLeft" : "EnterEvadeRight");
+            }
             return;
         }
         // Too late to parry: get out of the way, or take the blow on the shield, just before it lands.

@@ -10,12 +10,16 @@
 #include "bot_run.h"
 #include "combat/controller.h"
 #include "combat/game_manager.h"
+#include "combat/enemy_controller.h"
+#include "combat/moveset.h"
+#include "platform/scene/template.h"
 #include "combat/send_message_with_animation.h"
 #include "platform/systems/animation.h"
 #include "platform/scene/describe.h"
 #include "platform/base/log.h"
 #include "platform/store/settings_store.h"
 #include "progress/equipment.h"
+#include "progress/save_player.h"
 
 namespace {
 
@@ -182,6 +186,54 @@ TEST(BotRunHeadless, AScreenItCannotLeaveStopsTheRunWithTheScreenNamed) {
     auto end = run.of("end");
     ASSERT_EQ(end.size(), 1u);
     EXPECT_EQ(end[0].fields["reason"], "stuck");
+}
+
+}  // namespace
+
+namespace {
+
+// Against the moveset enemies on the shipped battle scene the bot sees the heavy blow's mark and
+// steps aside: no heavy blow lands on it.
+TEST(BotAgainstMovesets, TheHeavyBlowsMarkMeansDodge) {
+    for (const char* enemy : {"Enemy5", "Boss1"}) {
+        SCOPED_TRACE(enemy);
+        engine::WorldConfig config;
+        config.assetsDir = shippedAssets();
+        engine::World world(std::move(config));
+        ASSERT_TRUE(world.loadSceneNow("Match"));
+        world.step();
+        GameManager* gm = GameManager::instance;
+        ASSERT_NE(gm, nullptr);
+        int index = -1;
+        for (size_t i = 0; i < gm->enemyList.size(); ++i)
+            if (gm->enemyList[i] && gm->enemyList[i]->name() == enemy) index = static_cast<int>(i);
+        ASSERT_GE(index, 0) << "the battle scene lists the enemy";
+        SavePlayer::SaveSelectEnemy(world, index);
+        ASSERT_TRUE(world.loadSceneNow("Match"));  // the battle spawns the selected enemy as it starts
+        world.step();
+        ASSERT_TRUE(GameManager::instance && GameManager::instance->enemy);
+        ASSERT_EQ(GameManager::instance->enemy->gameObject().getComponent<Moveset>() != nullptr, true);
+        std::ostringstream out;
+        app::Autoplay bot(world, {.reaction = 0.15, .accuracy = 1.0, .seed = 3, .finger = {}}, out);
+        int heavies = 0, heavyHits = 0;
+        bool wasHeavy = false;
+        int hpBefore = 0;
+        for (int frame = 0; frame < 60 * 200; ++frame) {
+            bot.tick();
+            world.step();
+            gm = GameManager::instance;
+            if (!gm || !gm->enemy || !gm->player || gm->isEnd) break;
+            const auto* moveset = gm->enemy->getComponent<Moveset>();
+            ASSERT_NE(moveset, nullptr);
+            const int hp = gm->player->equipment->status->currentHp;
+            if (moveset->heavy && !wasHeavy) ++heavies, hpBefore = hp;
+            if (!moveset->heavy && wasHeavy && hp < hpBefore) ++heavyHits;
+            wasHeavy = moveset->heavy;
+            if (heavies >= 4 && !moveset->heavy) break;
+        }
+        EXPECT_GE(heavies, 2) << "the fight saw heavy blows";
+        EXPECT_EQ(heavyHits, 0);
+    }
 }
 
 }  // namespace
