@@ -1,7 +1,6 @@
 #include "combat/boss_phases.h"
 
 #include "combat/enemy_controller.h"
-#include "combat/move_codec.h"
 #include "platform/base/log.h"
 #include "platform/scene/describe.h"
 
@@ -37,7 +36,7 @@ void BossPhases::update() {
 
 void BossPhases::begin(const BossPhase& next) {
     ++phase;
-    moveset_->moves = next.moves;  // from its next move on
+    moveset_->ChangeMoves(next.moves);  // from its next move on
     enemy_->speedStartAnimationAttack *= next.speed;
     enemy_->minDeleyAttack /= next.speed;
     enemy_->maxDeleyAttack /= next.speed;

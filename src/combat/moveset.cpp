@@ -6,9 +6,25 @@
 #include "combat/enemy_controller.h"
 #include "platform/base/log.h"
 #include "platform/base/number_text.h"
-#include "combat/move_codec.h"
 #include "platform/scene/describe.h"
 #include "progress/equipment.h"
+
+void engine::FieldCodec<Move>::read(const Json& j, Move& out, LoadContext& ctx) {
+    FieldCodec<MoveFields>::read(j, out, ctx);
+    const size_t n = out.blows.size();
+    ctx.pushField("blows");
+    if (out.kind == MoveKind::Combo) {
+        if (n == 0) ctx.fail("an empty combo: a combo holds 2 to 4 blows");
+        if (n < 2 || n > 4) ctx.fail("a combo holds 2 to 4 blows, this one " + std::to_string(n));
+    } else if (n != 1) {
+        ctx.fail(std::string("a ") + enumName(out.kind) + " move is one blow, this one has " + std::to_string(n));
+    }
+    ctx.popField();
+}
+engine::Json engine::FieldCodec<Move>::write(const Move& m) { return FieldCodec<MoveFields>::write(m); }
+void engine::FieldCodec<Move>::visit(const Move& m, const FieldRules& r, FieldVisitor& vis) {
+    FieldCodec<MoveFields>::visit(m, r, vis);
+}
 
 void Blow::describe(engine::RecordBuilder<Blow>& r) {
     r.field("aim", &Blow::aim).field("turnTo", &Blow::turnTo).field("gap", &Blow::gap).atLeast(0);
@@ -43,6 +59,15 @@ DirectionTouch oppositeDirection(DirectionTouch d) {
     case D::Down_Left: return D::Up_Right;
     default: return D::Null;
     }
+}
+
+void Moveset::ChangeMoves(const std::vector<Move>& next) {
+    if (!moving_) {
+        moves = next;
+        return;
+    }
+    nextMoves_ = next;
+    changePending_ = true;
 }
 
 bool Moveset::HeavyBlowOf(const EnemyController* enemy) {
@@ -95,6 +120,21 @@ float eventTime(const engine::Animator& animator, const char* operation, float f
     return fallback;
 }
 
+// Ends a move, also when the routine is stopped mid-move: the moves may change again, and a
+// change asked for meanwhile takes place.
+struct MoveUnderWay {
+    bool& moving;
+    std::vector<Move>& moves;
+    std::vector<Move>& next;
+    bool& pending;
+    ~MoveUnderWay() {
+        moving = false;
+        if (!pending) return;
+        moves.swap(next);
+        pending = false;
+    }
+};
+
 // Clears the heavy flag and the cue when a blow ends, also when the routine is stopped mid-blow.
 struct BlowCueReset {
     Moveset& moveset;
@@ -116,6 +156,8 @@ engine::Routine Moveset::Fight(EnemyController& enemy) {
         co_await engine::seconds(delay);
         if (moves.empty()) continue;
 
+        moving_ = true;
+        MoveUnderWay underWay{moving_, moves, nextMoves_, changePending_};
         const Move& move = moves[static_cast<size_t>(world().random().range(0, static_cast<int>(moves.size())))];
         ++movesBegun;
         engine::log({"Move : ", std::string_view(engine::enumName(move.kind))});

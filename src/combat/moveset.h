@@ -50,6 +50,13 @@ struct MoveFields {
 /// One move; read with its kind's rules (a combo holds 2-4 blows, the other kinds one).
 struct Move : MoveFields {};
 
+/// Reads a move as its fields, then holds it to its kind's number of blows (defined in moveset.cpp).
+template <> struct engine::FieldCodec<Move> {
+    static void read(const Json& j, Move& out, LoadContext& ctx);
+    static Json write(const Move& m);
+    static void visit(const Move& m, const FieldRules& r, FieldVisitor& vis);
+};
+
 class Moveset : public engine::Component {
 public:
     std::vector<Move> moves;
@@ -62,6 +69,8 @@ public:
     /// Moves begun (a boss's phase change is seen from the next one).
     int32_t movesBegun = 0;
 
+    /// Replaces the moves: at once between moves, else as the move under way ends.
+    void ChangeMoves(const std::vector<Move>& next);
     /// Whether the blow `enemy` is swinging is a heavy one (false for an enemy without a moveset).
     static bool HeavyBlowOf(const EnemyController* enemy);
     /// The enemy's fighting from now on: pause, one move, pause, ... Runs as a routine of the
@@ -71,6 +80,10 @@ public:
     static void describe(engine::TypeBuilder<Moveset>& t);
 
 private:
+    std::vector<Move> nextMoves_;
+    bool changePending_ = false;
+    bool moving_ = false;  // a move is under way: `moves` must stay as it is
+
     DirectionTouch aimAt(BlowAim aim, DirectionTouch last);
     void strike(EnemyController& enemy, DirectionTouch direction);
 };

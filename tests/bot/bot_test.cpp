@@ -201,18 +201,17 @@ TEST(BotAgainstMovesets, TheHeavyBlowsMarkMeansDodge) {
         config.assetsDir = shippedAssets();
         engine::World world(std::move(config));
         ASSERT_TRUE(world.loadSceneNow("Match"));
+        // No stage uses the enemy yet: it joins the battle's list before the battle starts.
+        engine::GameObject* managers = world.find("GameManager");
+        ASSERT_NE(managers, nullptr);
+        auto* list = managers->getComponent<GameManager>();
+        ASSERT_NE(list, nullptr);
+        list->enemyList.push_back(world.loadTemplate(enemy));
+        SavePlayer::SaveSelectEnemy(world, static_cast<int32_t>(list->enemyList.size() - 1));
         world.step();
         GameManager* gm = GameManager::instance;
-        ASSERT_NE(gm, nullptr);
-        int index = -1;
-        for (size_t i = 0; i < gm->enemyList.size(); ++i)
-            if (gm->enemyList[i] && gm->enemyList[i]->name() == enemy) index = static_cast<int>(i);
-        ASSERT_GE(index, 0) << "the battle scene lists the enemy";
-        SavePlayer::SaveSelectEnemy(world, index);
-        ASSERT_TRUE(world.loadSceneNow("Match"));  // the battle spawns the selected enemy as it starts
-        world.step();
-        ASSERT_TRUE(GameManager::instance && GameManager::instance->enemy);
-        ASSERT_EQ(GameManager::instance->enemy->gameObject().getComponent<Moveset>() != nullptr, true);
+        ASSERT_TRUE(gm && gm->enemy);
+        ASSERT_NE(gm->enemy->gameObject().getComponent<Moveset>(), nullptr);
         std::ostringstream out;
         app::Autoplay bot(world, {.reaction = 0.15, .accuracy = 1.0, .seed = 3, .finger = {}}, out);
         int heavies = 0, heavyHits = 0;

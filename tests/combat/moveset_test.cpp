@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "combat/boss_phases.h"
-#include "combat/move_codec.h"
 #include "combat/moveset.h"
 #include "duel_fixture.h"
 #include "platform/base/log.h"
