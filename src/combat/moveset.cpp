@@ -4,6 +4,7 @@
 
 #include "combat/controller.h"
 #include "combat/enemy_controller.h"
+#include "combat/send_message_with_animation.h"
 #include "platform/base/log.h"
 #include "platform/base/number_text.h"
 #include "platform/scene/describe.h"
@@ -97,6 +98,10 @@ DirectionTouch Moveset::aimAt(BlowAim aim, DirectionTouch last) {
 }
 
 void Moveset::strike(EnemyController& enemy, DirectionTouch direction) {
+    // A window left open by a parried blow would let the heavy one be parried before its own
+    // CanBrakeAction: the relay's own call closes it.
+    if (heavy)
+        if (auto* relay = getComponent<SendMessageWithAnimation>()) relay->CancelBrakeAction();
     enemy.directionAttack = direction;
     lastDirection = direction;
     enemy.Attack(direction);

@@ -176,6 +176,36 @@ TEST(Moveset, EachMoveMeetsEachDefenceByTheDuelsRules) {
     }
 }
 
+// An ordinary parry leaves the enemy's window open into its next blow; a heavy blow that follows
+// must not be parried in that leftover window.
+TEST(Moveset, AHeavyBlowAfterAParriedOneCannotBeParriedInTheLeftoverWindow) {
+    Duel duel({.enemyTemplate = "Enemy5", .attackPause = 0.5f});
+    auto* moveset = duel.enemy->getComponent<Moveset>();
+    Move normal;
+    normal.kind = MoveKind::Normal;
+    normal.blows = {Blow{BlowAim::Up, BlowAim::Opposite, 0.3f}};
+    Move heavy = normal;
+    heavy.kind = MoveKind::Heavy;
+    moveset->moves = {normal};
+    duel.player->amountPerfectParry = 10;
+    duel.playerStats->currentHp = duel.playerStats->hp = 1000;
+    Defender defender{duel, Defence::Parry, false, false, 0, {0, 0}, {}};
+    int hits = 0, parries = 0, lastHp = duel.playerStats->currentHp;
+    auto seen = engine::Log::instance().cursor();
+    for (int i = 0; i < 1200 && moveset->movesBegun < 3; ++i) {
+        defender.act();
+        duel.frames(1);
+        engine::Log::instance().read(seen, [&](const engine::LogLine& l) { parries += l.text == "Parry"; });
+        if (parries == 1 && moveset->moves[0].kind == MoveKind::Normal) moveset->ChangeMoves({heavy});
+        // The defender swipes whenever it sees the window open, also in the leftover one.
+        if (moveset->heavy && duel.enemy->isBrakeAction) ADD_FAILURE() << "a window open on a heavy blow";
+        if (duel.playerStats->currentHp < lastHp) ++hits;
+        lastHp = duel.playerStats->currentHp;
+    }
+    EXPECT_EQ(parries, 1) << "the normal blow only";
+    EXPECT_GE(hits, 1) << "the heavy blow lands";
+}
+
 TEST(Moveset, CombosFollowTheirAimsAndTheHeavyCueShowsOnlyForItsBlow) {
     Duel duel({.enemyTemplate = "Enemy5", .attackPause = 0.5f});
     auto* moveset = duel.enemy->getComponent<Moveset>();
