@@ -2,7 +2,8 @@
 # from what the machine has, without package look-ups (they fail under emscripten) and without
 # -I/usr/include (it would pull in the host's C library headers).
 #
-#   header-only libraries  a folder of symlinks to nlohmann/, glm/ and the stb headers, -isystem
+#   header-only libraries  a folder of symlinks to nlohmann/, glm/, the stb headers and
+#                          tiny_gltf.h, -isystem
 #   SQLite                 compiled from its amalgamation (SD_SQLITE_DIR; scripts/web-setup.sh)
 #   GoogleTest             compiled from Debian's source in /usr/src/googletest
 #
@@ -30,6 +31,12 @@ foreach(header ${sd_stb_headers})
   get_filename_component(header_name ${header} NAME)
   file(CREATE_LINK "${header}" "${sd_sysinc}/${header_name}" SYMBOLIC)
 endforeach()
+
+# tinygltf, for the models: one header (platform/model.cpp compiles its implementation).
+if(NOT EXISTS /usr/include/tiny_gltf.h)
+  message(FATAL_ERROR "/usr/include/tiny_gltf.h is missing: run scripts/install-deps.sh")
+endif()
+file(CREATE_LINK /usr/include/tiny_gltf.h "${sd_sysinc}/tiny_gltf.h" SYMBOLIC)
 
 add_library(sd_web_headers INTERFACE)
 target_include_directories(sd_web_headers SYSTEM INTERFACE "${sd_sysinc}")

@@ -62,6 +62,44 @@ void appendPrimitive(BatchMesh& out, const engine::MeshRenderer& mesh, uint16_t 
     for (uint16_t i : data.indices) out.indices.push_back(base + i);
 }
 
+namespace {
+void appendModelVertices(BatchMesh& out, const engine::ModelData& model, const engine::Color& tint) {
+    const auto base = static_cast<uint32_t>(out.vertices.size());
+    for (const engine::ModelVertex& m : model.vertices) {
+        BatchVertex v{};
+        for (int k = 0; k < 3; ++k) {
+            v.position[k] = m.position[k];
+            v.normal[k] = m.normal[k];
+        }
+        const float rgb[3] = {tint.r, tint.g, tint.b};
+        for (int k = 0; k < 3; ++k) v.color[k] = unit8(static_cast<float>(m.color[k]) / 255.0f * rgb[k]);
+        v.color[3] = m.color[3];
+        v.weights[0] = 255;
+        out.vertices.push_back(v);
+    }
+    for (uint32_t i : model.indices) out.indices.push_back(base + i);
+}
+}  // namespace
+
+void appendModel(BatchMesh& out, const engine::ModelData& model, const engine::Color& tint, uint16_t slot) {
+    const size_t first = out.vertices.size();
+    appendModelVertices(out, model, tint);
+    for (size_t i = first; i < out.vertices.size(); ++i) out.vertices[i].slots[0] = slot;
+}
+
+void appendSkinnedModel(BatchMesh& out, const engine::ModelData& model, const std::vector<uint16_t>& jointSlots) {
+    const size_t first = out.vertices.size();
+    appendModelVertices(out, model, {1, 1, 1, 1});
+    for (size_t i = 0; i < model.vertices.size(); ++i) {
+        const engine::ModelVertex& m = model.vertices[i];
+        BatchVertex& v = out.vertices[first + i];
+        for (int k = 0; k < 4; ++k) {
+            v.slots[k] = m.joints[k] < jointSlots.size() ? jointSlots[m.joints[k]] : jointSlots[0];
+            v.weights[k] = m.weights[k];
+        }
+    }
+}
+
 int appendBody(BatchMesh& out, const engine::SkinnedBody& body, const std::vector<BodyBone>& bones) {
     int skipped = 0;
     std::vector<Vec3> profile, ringProfile, joints;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/media/mesh.h"
+#include "platform/media/model.h"
 #include "platform/media/skinned_body.h"
 
 namespace sdl {
@@ -33,6 +34,12 @@ struct BatchMesh {
 /// Appends `mesh`'s primitive (centred on its own origin; MeshRenderer::offset is the slot's job)
 /// in the mesh's colour, riding on `slot` alone.
 void appendPrimitive(BatchMesh& out, const engine::MeshRenderer& mesh, uint16_t slot);
+
+/// Appends a rigid model riding on `slot` alone, its colours multiplied by `tint`.
+void appendModel(BatchMesh& out, const engine::ModelData& model, const engine::Color& tint, uint16_t slot);
+
+/// Appends a skinned model, each of its joints riding on the slot `jointSlots` gives it.
+void appendSkinnedModel(BatchMesh& out, const engine::ModelData& model, const std::vector<uint16_t>& jointSlots);
 
 /// A bone of a skinned body: its slot, its parent among the body's bones (-1 for none) and its
 /// placement at rest in the body's space.

@@ -35,15 +35,19 @@ Vec3 toLinear(engine::Color c) { return Vec3(c.r * c.r, c.g * c.g, c.b * c.b); }
 
 GLint location(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
 
-// How far the meshes under `hand` reach along its +z (a blade's tip), leaving out `skip`.
-float reachAlongZ(const engine::GameObject& o, const engine::GameObject* skip, float z) {
+// How far the meshes under `hand` reach along its +z (a blade's tip), leaving out `skip`;
+// `modelOf` gives a mesh's model (nullptr for a primitive).
+template <class ModelOf>
+float reachAlongZ(const engine::GameObject& o, const engine::GameObject* skip, float z, ModelOf&& modelOf) {
     float reach = 0;
     for (const auto& c : o.components())
-        if (const auto* mesh = dynamic_cast<const engine::MeshRenderer*>(c.get()); mesh && mesh->enabled)
-            reach = std::max(reach, z + mesh->offset.z + std::fabs(mesh->size.z) * 0.5f);
+        if (const auto* mesh = dynamic_cast<const engine::MeshRenderer*>(c.get()); mesh && mesh->enabled) {
+            if (const engine::ModelData* model = modelOf(*mesh)) reach = std::max(reach, z + mesh->offset.z + model->hi.z);
+            else reach = std::max(reach, z + mesh->offset.z + std::fabs(mesh->size.z) * 0.5f);
+        }
     for (const engine::GameObject* child : o.children())
         if (child != skip && child->activeSelf() && !child->destroyed())
-            reach = std::max(reach, reachAlongZ(*child, skip, z + child->localPosition.z));
+            reach = std::max(reach, reachAlongZ(*child, skip, z + child->localPosition.z, modelOf));
     return reach;
 }
 
@@ -269,9 +273,10 @@ void SceneRenderer::collect(const engine::GameObject& o, const glm::mat4& parent
         if (!c->enabled) continue;
         const engine::Component* comp = c.get();
         if (auto* mesh = dynamic_cast<const engine::MeshRenderer*>(comp)) {
+            if (!mesh->model.empty() && !modelNamed(mesh->model)) continue;
             int slot = addSlot(glm::translate(m, mesh->offset), mesh->emission);
             ++meshes_;
-            if (mesh->color.a < 0.999f) transparent_.push_back({mesh, slot, 0});
+            if (mesh->color.a < 0.999f && mesh->model.empty()) transparent_.push_back({mesh, slot, 0});
             else pendingMeshes_.push_back({mesh, slot});
         } else if (auto* animator = dynamic_cast<const engine::Animator*>(comp)) {
             if (const engine::AnimationStateData* state = poseSource(*animator)) samplePoses(*state, animator->stateTime(), poses_);
@@ -281,18 +286,21 @@ void SceneRenderer::collect(const engine::GameObject& o, const glm::mat4& parent
             const size_t index = bodyPoolUsed_++;
             PendingBody& pb = bodyPool_[index];
             pb.body = body;
+            pb.model = body->model.empty() ? nullptr : modelNamed(body->model);
             size_t bones = 0;
-            for (const engine::BodyShape& s : body->shapes) {
-                bool known = false;
-                for (size_t b = 0; b < bones; ++b) known = known || pb.bones[b].name == s.bone;
-                if (known) continue;
+            auto addBone = [&](const std::string& name) {
+                for (size_t b = 0; b < bones; ++b)
+                    if (pb.bones[b].name == name) return;
                 if (pb.bones.size() <= bones) pb.bones.emplace_back();
                 BodyBone& b = pb.bones[bones++];
-                b.name = s.bone;  // reuses the string's storage
+                b.name = name;  // reuses the string's storage
                 b.parent = -1;
                 b.rest = glm::mat4(1.0f);
                 b.slot = static_cast<uint16_t>(addSlot(m, {0, 0, 0, 0}));
-            }
+            };
+            for (const engine::BodyShape& s : body->shapes) addBone(s.bone);
+            if (pb.model)
+                for (const std::string& joint : pb.model->joints) addBone(joint);
             pb.bones.resize(bones);
             pb.found.assign(bones, false);
             openBodies_.push_back(index);
@@ -307,7 +315,7 @@ void SceneRenderer::collect(const engine::GameObject& o, const glm::mat4& parent
     // Bodies entered here are complete: hand them to the root's batch.
     while (openBodies_.size() > bodyScope) {
         const PendingBody& body = bodyPool_[openBodies_.back()];
-        current_.push_back({body.body, -1, Vec3(static_cast<float>(body.body->shapes.size())), {}, body.body->blendRadius, 0, true, true});
+        current_.push_back({body.body, -1, Vec3(static_cast<float>(body.body->shapes.size())), {}, body.body->blendRadius, 0, true, true, body.model});
         for (const BodyBone& b : body.bones) currentRests_.push_back(b.rest);
         rootBodies_.push_back(openBodies_.back());
         openBodies_.pop_back();
@@ -365,13 +373,17 @@ void SceneRenderer::bake(Batch& batch) {
     for (int part = 0; part < 4; ++part) {
         const bool casters = kParts[part].casters, receivers = kParts[part].receivers;
         for (const PendingMesh& pm : bakeOrder_)
-            if (pm.mesh->castShadows == casters && pm.mesh->receiveShadows == receivers && pm.slot - base < kMaxBatchSlots)
-                appendPrimitive(scratch_, *pm.mesh, static_cast<uint16_t>(pm.slot - base));
+            if (pm.mesh->castShadows == casters && pm.mesh->receiveShadows == receivers && pm.slot - base < kMaxBatchSlots) {
+                const auto slot = static_cast<uint16_t>(pm.slot - base);
+                if (pm.mesh->model.empty()) appendPrimitive(scratch_, *pm.mesh, slot);
+                else if (const engine::ModelData* model = modelNamed(pm.mesh->model)) appendModel(scratch_, *model, pm.mesh->color, slot);
+            }
         if (casters && receivers)  // bodies cast and receive shadows
             for (size_t index : rootBodies_) {
                 PendingBody& body = bodyPool_[index];
                 for (BodyBone& b : body.bones) b.slot = static_cast<uint16_t>(b.slot - base);
                 int skipped = appendBody(scratch_, *body.body, body.bones);
+                if (body.model) appendBodyModel(body);
                 for (BodyBone& b : body.bones) b.slot = static_cast<uint16_t>(b.slot + base);
                 if (skipped > 0)
                     engine::logError(body.body->gameObject().path() + ": " + std::to_string(skipped) +
@@ -412,10 +424,46 @@ void SceneRenderer::bake(Batch& batch) {
     upload(batch.vao, batch.vbo, batch.ibo, scratch_);
 }
 
+const engine::ModelData* SceneRenderer::modelNamed(const std::string& name) {
+    auto it = models_.find(name);
+    if (it == models_.end()) {
+        std::unique_ptr<engine::ModelData> model;
+        try {
+            model = std::make_unique<engine::ModelData>(engine::loadModel(assetsDir_, name));
+        } catch (const engine::LoadError& e) {
+            engine::logError(e.what());
+        }
+        it = models_.emplace(name, std::move(model)).first;
+    }
+    return it->second.get();
+}
+
+bool SceneRenderer::appendBodyModel(const PendingBody& body) {
+    // The joints ride on the bones of their names, which must rest where the model's joints do.
+    const engine::ModelData& model = *body.model;
+    partRests_.resize(body.bones.size());
+    for (size_t b = 0; b < body.bones.size(); ++b) {
+        partRests_[b].name = body.found[b] ? body.bones[b].name : std::string();
+        partRests_[b].origin = Vec3(body.bones[b].rest[3]);
+    }
+    const std::string mismatch = engine::jointMismatch(model, partRests_);
+    if (!mismatch.empty()) {
+        engine::logError(body.body->gameObject().path() + ": the model \"" + body.body->model + "\" does not fit the parts: " + mismatch);
+        return false;
+    }
+    jointSlots_.assign(model.joints.size(), 0);
+    for (size_t j = 0; j < model.joints.size(); ++j)
+        for (const BodyBone& b : body.bones)
+            if (b.name == model.joints[j]) jointSlots_[j] = b.slot;
+    appendSkinnedModel(scratch_, model, jointSlots_);
+    return true;
+}
+
 void SceneRenderer::finishChunk() {
     for (const PendingMesh& pm : pendingMeshes_) {
         const engine::MeshRenderer& m = *pm.mesh;
-        current_.push_back({&m, static_cast<int>(m.primitive), m.size, m.color, m.metallic, m.bevel, m.castShadows, m.receiveShadows});
+        current_.push_back({&m, static_cast<int>(m.primitive), m.size, m.color, m.metallic, m.bevel, m.castShadows, m.receiveShadows,
+                            m.model.empty() ? nullptr : modelNamed(m.model)});
     }
     if (!current_.empty()) {
         Batch& batch = batches_[{chunkRoot_, chunk_}];
@@ -570,6 +618,10 @@ void SceneRenderer::draw(engine::World& world, const Viewport& viewport, FrameSt
     meshes_ = 0;
     rebakes_ = 0;
     ++frame_;
+    if (assetsDir_ != world.assetsDir()) {  // models come from the world's assets
+        assetsDir_ = world.assetsDir();
+        models_.clear();
+    }
     const int width = std::max(viewport.width, 1), height = std::max(viewport.height, 1);
     const Viewport area{viewport.x, viewport.y, width, height};
     const glm::vec2 origin{static_cast<float>(area.x), static_cast<float>(area.y)};
@@ -873,7 +925,8 @@ void SceneRenderer::drawParticlesAndTrails(engine::World& world, const glm::mat4
                 float length = trail->length;
                 if (length <= 0) {
                     const engine::GameObject* hand = trail->gameObject().parent();
-                    length = hand ? reachAlongZ(*hand, &trail->gameObject(), 0) - trail->start : 0;
+                    auto modelOf = [this](const engine::MeshRenderer& mesh) { return mesh.model.empty() ? nullptr : modelNamed(mesh.model); };
+                    length = hand ? reachAlongZ(*hand, &trail->gameObject(), 0, modelOf) - trail->start : 0;
                     if (length <= 0.05f) continue;
                 }
                 Vec3 base = Vec3(m * glm::vec4(0, 0, trail->start, 1)), tip = Vec3(m * glm::vec4(0, 0, trail->start + length, 1));

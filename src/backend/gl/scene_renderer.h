@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -22,6 +23,7 @@
 #include "backend/gl/pose.h"
 #include "platform/systems/camera.h"
 #include "platform/media/mesh.h"
+#include "platform/media/model.h"
 #include "platform/systems/particles.h"
 #include "platform/media/skinned_body.h"
 #include "platform/systems/trail.h"
@@ -65,6 +67,7 @@ private:
         engine::Color color;
         float metallic, bevel;
         bool castShadows, receiveShadows;
+        const void* model;
         friend bool operator==(const BakedItem&, const BakedItem&) = default;
     };
     // The box round the vertices that ride on a slot, in that slot's space at rest (lo above hi
@@ -101,6 +104,7 @@ private:
     };
     struct PendingBody {
         const engine::SkinnedBody* body;
+        const engine::ModelData* model;  // the body's skinned model, if it has one that loaded
         std::vector<BodyBone> bones;
         std::vector<bool> found;
     };
@@ -115,6 +119,12 @@ private:
         int litBits = 0;
     };
 
+    // The model of this name under the assets' models/, loaded on first use; nullptr (and one
+    // line in the log, the first time) when it cannot be read.
+    const engine::ModelData* modelNamed(const std::string& name);
+    // Appends a body's skinned model, its joints riding on the body's bones; false (with one
+    // line in the log) when the joints do not match the parts.
+    bool appendBodyModel(const PendingBody& body);
     void collect(const engine::GameObject& o, const glm::mat4& parent, const glm::mat4& rest, int bone);
     int addSlot(const glm::mat4& model, const engine::Color& emission);
     void finishChunk();
@@ -207,6 +217,10 @@ private:
     GLuint particleVao_ = 0, particleVbo_ = 0;
     std::vector<float> particleData_;
 
+    std::map<std::string, std::unique_ptr<engine::ModelData>, std::less<>> models_;  // nullptr: failed to load
+    std::string assetsDir_ = "assets";
+    std::vector<uint16_t> jointSlots_;
+    std::vector<engine::PartRest> partRests_;
     std::vector<PartPose> poses_;  // poses of the animators enclosing the object being visited
     std::vector<engine::Camera*> cameras_;
     std::vector<engine::ParticleSystem*> particleSystems_;

@@ -14,7 +14,8 @@ void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {
         .field("receiveShadows", &MeshRenderer::receiveShadows)
         .field("emission", &MeshRenderer::emission)
         .field("metallic", &MeshRenderer::metallic)
-        .field("bevel", &MeshRenderer::bevel);
+        .field("bevel", &MeshRenderer::bevel)
+        .field("model", &MeshRenderer::model);
 }
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 #pragma once
 // The look of an object: one primitive shape that the renderer draws at the object's world
 // transform. Headless runs keep it as data only.
+#include <string>
+
 #include "platform/scene/registry.h"
 #include "platform/scene/world.h"
 
@@ -19,7 +21,9 @@ enum class MeshPrimitive { Box, Sphere, Capsule, Cylinder };
 /// renderer then skips the shadow lookup for its pixels), "emission"
 /// (rgb added unlit on top of the lit colour, e.g. a glowing blade; alpha unused), "metallic"
 /// (0 cloth, skin, wood .. 1 polished metal: how much and how sharply it shines), "bevel" (metres
-/// over which a box's or cylinder's edges are rounded; below 0, a radius that suits the size).
+/// over which a box's or cylinder's edges are rounded; below 0, a radius that suits the size),
+/// "model" (a model under assets/models/, without ".glb": drawn instead of the primitive, at the
+/// object's place moved by "offset", its vertex colours multiplied by "color"; "size" is then unused).
 class MeshRenderer : public Component {
 public:
     MeshPrimitive primitive = MeshPrimitive::Box;
@@ -31,6 +35,7 @@ public:
     Color emission{0, 0, 0, 0};
     float metallic = 0;
     float bevel = -1;
+    std::string model;
     static void describe(TypeBuilder<MeshRenderer>& t);
 };
 

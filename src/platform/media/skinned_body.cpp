@@ -15,7 +15,8 @@ void BodyShape::describe(RecordBuilder<BodyShape>& r) {
 }
 
 void SkinnedBody::describe(TypeBuilder<SkinnedBody>& t) {
-    t.field("shapes", &SkinnedBody::shapes).field("blendRadius", &SkinnedBody::blendRadius);
+    t.field("shapes", &SkinnedBody::shapes).field("blendRadius", &SkinnedBody::blendRadius)
+        .field("model", &SkinnedBody::model);
 }
 
 SD_REGISTER_COMPONENT(SkinnedBody);

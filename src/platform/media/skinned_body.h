@@ -26,12 +26,15 @@ struct BodyShape {
 };
 
 /// Designer fields: "shapes" (list of BodyShape), "blendRadius" (metres around each joint in which
-/// a vertex follows both bones that meet there, so the joint bends smoothly).
+/// a vertex follows both bones that meet there, so the joint bends smoothly), "model" (a skinned
+/// model under assets/models/, without ".glb", drawn with the shapes: its joints are bones too,
+/// and each must rest where the part of its name rests, in this object's space).
 /// Bones are the nearest descendants of this object with the shapes' bone names.
 class SkinnedBody : public Component {
 public:
     std::vector<BodyShape> shapes;
     float blendRadius = 0.1f;
+    std::string model;
     static void describe(TypeBuilder<SkinnedBody>& t);
 };
 
