@@ -81,12 +81,12 @@ def body(rests, look):
     for arm, hand, side in (('ArmL', 'ShieldHand', -1), ('ArmR', 'SwordHand', 1)):
         a, w = rests[arm], rests[hand]
         length = a[1] - w[1]
-        pieces.append(ellipsoid((a[0] - side * 0.02, a[1] - 0.01, a[2]), (0.075 * s, 0.07, 0.075), arm, look['shoulder']))
-        pieces.append(lathe([(0.0, 0.0, 0.0), (0.01, 0.05 * s, 0.052), (-length * 0.25, 0.052 * s, 0.05),
-                             (-length * 0.5, 0.043, 0.043), (-length * 0.53, 0.0, 0.0)], 12, a, 'y', 0, arm, under))
-        pieces.append(ellipsoid((a[0], a[1] - length * 0.5, a[2]), (0.046, 0.046, 0.05), arm, look['elbow']))
-        pieces.append(lathe([(-length * 0.5, 0.0, 0.0), (-length * 0.52, 0.044, 0.045), (-length * 0.7, 0.046, 0.044),
-                             (-length * 0.88, 0.038, 0.036), (-length * 0.9, 0.0, 0.0)], 12, a, 'y', 0, arm, under))
+        pieces.append(ellipsoid((a[0] - side * 0.015, a[1] - 0.015, a[2]), (0.068 * s, 0.062, 0.066), arm, look['shoulder'], 14, 8))
+        pieces.append(lathe([(0.02, 0.0, 0.0), (0.01, 0.056 * s, 0.058), (-length * 0.2, 0.06 * s, 0.058), (-length * 0.42, 0.05, 0.05),
+                             (-length * 0.5, 0.046, 0.047), (-length * 0.56, 0.0, 0.0)], 14, a, 'y', 0, arm, under))
+        pieces.append(ellipsoid((a[0], a[1] - length * 0.5, a[2] - 0.008), (0.05, 0.045, 0.052), arm, look['elbow'], 12, 6))
+        pieces.append(lathe([(-length * 0.46, 0.0, 0.0), (-length * 0.5, 0.048, 0.049), (-length * 0.64, 0.054, 0.052),
+                             (-length * 0.86, 0.042, 0.04), (-length * 0.92, 0.0, 0.0)], 14, a, 'y', 0, arm, under))
         # The gauntlet: a flared cuff and a closed fist round the grip (the grip runs along z).
         g = look['gauntlet']
         pieces.append(lathe([(0.02, 0.0, 0.0), (0.03, 0.04, 0.04), (0.09, 0.052, 0.05), (0.1, 0.0, 0.0)], 12, w, 'y', 0, hand, g))
@@ -224,7 +224,7 @@ def body_armour(item):
     b = 'Torso'
     p = []
     if item == 'UB0001':  # Padded Tunic: quilted cloth, belted, a skirt to the thigh
-        p.append(cuirass(b, C('#B89468'), width=0.195, depth=0.122, squareness=0.3, ridges=10, ridge_depth=0.008, flare=0.08, hem=0.12))
+        p.append(cuirass(b, C('#B89468'), width=0.19, depth=0.12, squareness=0.15, ridges=10, ridge_depth=0.004, flare=0.08, hem=0.12))
         p.append(lathe([(0.015, 0.0, 0.0), (0.02, 0.185, 0.13), (0.06, 0.185, 0.13), (0.065, 0.0, 0.0)], 20, (0, 0, 0), 'y', 0.4, b, DARK_LEATHER))
         p.append(box((0, 0.04, 0.14), (0.05, 0.045, 0.015), b, C('#9DA5AE', 1.0), True))
     elif item == 'UB0002':  # Chain Shirt: a mail hauberk, short sleeves, flared hem
@@ -532,7 +532,7 @@ def at_part(pieces, rests, part):
 
 FIGHTERS = {
     'PlayerModel': dict(skin=C('#D9B08A'), hair=C('#5A3A22'), under=C('#2F3646'), boots=C('#33363C'),
-                        cloth=C('#2F5BBF'), shoulder=C('#565C64', 0.7), elbow=C('#565C64', 0.7), gauntlet=C('#9DA5AE', 1.0),
+                        cloth=C('#2F5BBF'), shoulder=C('#2F3646'), elbow=C('#2F3646'), gauntlet=C('#9DA5AE', 1.0),
                         legs=C('#3B4250'), knee=C('#565C64', 0.7), belt=C('#4E3420'), gear=[]),
     'Enemy1': dict(skin=C('#C99A6E'), hair=C('#2A1E14'), under=C('#6B4A2B'), boots=C('#2A1E14'), cloth=C('#4F6130'),
                    shoulder=C('#6B4A2B'), elbow=C('#6B4A2B'), gauntlet=C('#3A2A1E'), legs=C('#3B3328'), knee=C('#3B3328'),
