@@ -106,7 +106,8 @@ void ignoreDriverAllocations() {
 
 class DrawFixture {
 public:
-    /// The shipped scene `scene` of the game's assets, run `seconds` of fixed frames first.
+    /// The shipped scene `scene` of the game's assets ($SD_ASSETS_DIR, else the source tree's, so
+    /// that two looks can be measured with one build), run `seconds` of fixed frames first.
     DrawFixture(const char* scene, double seconds) {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         engine::BackendOptions options;
@@ -119,7 +120,8 @@ public:
         }
         ignoreDriverAllocations();
         engine::WorldConfig cfg;
-        cfg.assetsDir = std::string(SD_SOURCE_DIR) + "/assets";
+        const char* assets = std::getenv("SD_ASSETS_DIR");
+        cfg.assetsDir = assets && *assets ? assets : std::string(SD_SOURCE_DIR) + "/assets";
         world_ = std::make_unique<engine::World>(std::move(cfg));
         backend_->attach(*world_);
         if (!world_->loadSceneNow(scene)) {

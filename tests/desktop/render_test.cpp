@@ -6,7 +6,9 @@
 
 #ifdef SD_HAS_DESKTOP
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "backend/sdl/desktop_backend.h"
 #include "backend/gl/gl_util.h"
@@ -402,6 +404,46 @@ TEST(Multisampling, SamplesFollowTheSettingAndTheRenderer) {
     for (const Case& c : cases)
         EXPECT_EQ(sdl::multisamplesFor(c.setting, c.renderer), c.samples)
             << (c.setting ? c.setting : "(unset)") << " on " << c.renderer;
+}
+
+// A skinned body model stands where its parts are and follows them; a model whose joints do
+// not rest where the parts do is one error line, and the body is left out.
+TEST_F(RenderFixture, ABodyModelIsDrawnOnItsPartsAndOneThatDoesNotFitIsOneErrorLine) {
+    std::filesystem::create_directories(assets.path() + "/models");
+    std::filesystem::copy_file(std::string(SD_SOURCE_DIR) + "/assets/models/PlayerModel.glb", assets.path() + "/models/Knight.glb");
+    const std::string knight = std::string(SD_SOURCE_DIR) + "/assets/templates/PlayerModel.json";
+    std::ifstream in(knight);
+    engine::Json body = engine::Json::parse(in);
+    body["name"] = "Knight";
+    body["components"] = engine::Json::array({{{"type", "SkinnedBody"}, {"model", "Knight"}, {"blendRadius", 0.09}}});
+    auto sceneWith = [&](const engine::Json& fighter) {
+        return std::string(R"({"objects": [{"name": "Camera", "position": [0, 1.1, -3.2], "components": [{"type": "Camera",
+            "fieldOfView": 45, "backgroundColor": "#203040"}]}, )") + fighter.dump() + "]}";
+    };
+    engine::Log::instance().clear();
+    start(sceneWith(body));
+    Frame f = grab();
+    // The knight faces the camera (down -z from it): the chest in the middle of the picture, the
+    // background beside him.
+    EXPECT_FALSE(near(f.at(kWidth / 2, kHeight / 2), {0x20, 0x30, 0x40}, 12)) << "the body is drawn";
+    EXPECT_TRUE(near(f.at(40, kHeight / 2), {0x20, 0x30, 0x40}, 12));
+    EXPECT_EQ(engine::Log::instance().count("does not fit"), 0);
+    const int drawn = backend->lastFrameStats().triangles;
+    EXPECT_GT(drawn, 4000) << "the model's triangles";
+
+    // The head moved 20 cm up: its joint no longer rests where the part does.
+    backend->detach(*world);
+    engine::Json moved = body;
+    std::function<void(engine::Json&)> raise = [&](engine::Json& o) {
+        if (o.value("name", "") == "Head") o["position"][1] = o["position"][1].get<float>() + 0.2f;
+        for (engine::Json& c : o["children"]) raise(c);
+    };
+    for (engine::Json& c : moved["children"]) raise(c);
+    engine::Log::instance().clear();
+    start(sceneWith(moved));
+    Frame without = grab();
+    EXPECT_EQ(engine::Log::instance().count("the model \"Knight\" does not fit the parts: the joint \"Head\" rests 20 cm from its part"), 1);
+    EXPECT_TRUE(near(without.at(kWidth / 2, kHeight / 2), {0x20, 0x30, 0x40}, 12)) << "the body is left out";
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """A contact sheet of the shop's preview wearing each catalogue item, from the game's --screenshot:
-    tools/models/contact_sheet.py BUILD/sword-duel OUT.png [--window 640x360] [--at 2]
+    tools/models/contact_sheet.py BUILD/sword-duel OUT.png [--window 1280x720] [--crop X,Y,W,H] [--at 2]
 Each item is put on in a save of its own (the rest of the gear as a new game has it) and the Shop
 scene shot off screen; the frames are laid out 6 a row, labelled by their place in the catalogue
-(the order of assets/Resources/EquipmentDataSetting.json)."""
+(the order of assets/Resources/EquipmentDataSetting.json), each cropped to the preview."""
 import argparse
 import json
 import os
@@ -69,14 +69,6 @@ def write_png(path, width, height, rows):
                 chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b''))
 
 
-def halve(width, height, rows):
-    out = []
-    for y in range(0, height - 1, 2):
-        a, b = rows[y], rows[y + 1]
-        out.append(bytes((a[x] + a[x + 3] + b[x] + b[x + 3]) // 4 for i in range(width // 2) for x in range(i * 6, i * 6 + 3)))
-    return width // 2, height // 2, out
-
-
 def save_wearing(path, item):
     db = sqlite3.connect(path)
     db.execute("CREATE TABLE settings (key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL CHECK (kind IN ('int', 'text')), "
@@ -94,20 +86,24 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('game')
     ap.add_argument('out')
-    ap.add_argument('--window', default='640x360')
+    ap.add_argument('--window', default='1280x720')
+    ap.add_argument('--crop', default='60,150,340,400', help='x,y,width,height of the preview in each frame')
     ap.add_argument('--at', default='2')
+    ap.add_argument('--assets', default=ASSETS)
     args = ap.parse_args()
-    items = json.load(open(os.path.join(ASSETS, 'Resources', 'EquipmentDataSetting.json')))['itemID']
+    items = json.load(open(os.path.join(args.assets, 'Resources', 'EquipmentDataSetting.json')))['itemID']
     tiles = []
     with tempfile.TemporaryDirectory() as tmp:
         for item in items:
             save, shot = os.path.join(tmp, item + '.db'), os.path.join(tmp, item + '.png')
             save_wearing(save, item)
-            r = subprocess.run([args.game, '--headless', '--save', save, '--scene', 'Shop', '--window', args.window,
+            r = subprocess.run([args.game, '--headless', '--assets', args.assets, '--save', save, '--scene', 'Shop', '--window', args.window,
                                 '--screenshot', shot, '--at', args.at], capture_output=True, text=True)
             if r.returncode != 0:
                 sys.exit('%s: %s' % (item, r.stderr or r.stdout))
-            tiles.append(halve(*read_png(shot)))
+            cx, cy, cw, ch = (int(v) for v in args.crop.split(','))
+            width, height, rows = read_png(shot)
+            tiles.append((cw, ch, [r[cx * 3:(cx + cw) * 3] for r in rows[cy:cy + ch]]))
             print(item, file=sys.stderr)
     w, h = tiles[0][0], tiles[0][1]
     per_row = 6

@@ -224,7 +224,7 @@ def body_armour(item):
     b = 'Torso'
     p = []
     if item == 'UB0001':  # Padded Tunic: quilted cloth, belted, a skirt to the thigh
-        p.append(cuirass(b, C('#B89468'), width=0.19, depth=0.12, squareness=0.15, ridges=10, ridge_depth=0.004, flare=0.08, hem=0.12))
+        p.append(cuirass(b, C('#7D4F35'), width=0.185, depth=0.12, squareness=0.15, ridges=10, ridge_depth=0.004, flare=0.08, hem=0.12))
         p.append(lathe([(0.015, 0.0, 0.0), (0.02, 0.185, 0.13), (0.06, 0.185, 0.13), (0.065, 0.0, 0.0)], 20, (0, 0, 0), 'y', 0.4, b, DARK_LEATHER))
         p.append(box((0, 0.04, 0.14), (0.05, 0.045, 0.015), b, C('#9DA5AE', 1.0), True))
     elif item == 'UB0002':  # Chain Shirt: a mail hauberk, short sleeves, flared hem
@@ -538,7 +538,7 @@ FIGHTERS = {
                    shoulder=C('#6B4A2B'), elbow=C('#6B4A2B'), gauntlet=C('#3A2A1E'), legs=C('#3B3328'), knee=C('#3B3328'),
                    belt=C('#2A1E14'), beard=True,
                    gear=[('H0001', [(C('#7A5230'), C('#4F6130')), (C('#4E3420'), C('#26301A'))]),
-                         ('UB0001', [(C('#B89468'), C('#6B4A2B')), (C('#4E3420'), C('#2A1E14'))])]),
+                         ('UB0001', [(C('#7D4F35'), C('#6B4A2B')), (C('#4E3420'), C('#2A1E14'))])]),
     'Enemy2': dict(skin=C('#C08A5C'), hair=C('#7A3E1E'), under=C('#5E4A38'), boots=C('#3A2A1E'), cloth=C('#A89478'),
                    shoulder=C('#C08A5C'), elbow=C('#C08A5C'), gauntlet=C('#4A3826'), legs=C('#5E4A38'), knee=C('#5E4A38'),
                    belt=C('#3A2A1E'), beard=True, build=1.05,

@@ -13,6 +13,7 @@ constexpr size_t kScript = 1u << 20;    ///< scenario scripts
 constexpr size_t kSound = 32u << 20;    ///< WAV files
 constexpr size_t kPicture = 16u << 20;  ///< PNG files
 constexpr size_t kFont = 32u << 20;     ///< the labels' TrueType font
+constexpr size_t kModel = 8u << 20;     ///< glTF models (assets/models/*.glb)
 }  // namespace file_limits
 
 /// Reads the whole file at `path` into `out`, if it holds at most `limit` bytes. False with

@@ -246,7 +246,7 @@ ModelData parseModel(std::string_view bytes, const std::string& file) {
 ModelData loadModel(std::string_view assetsDir, std::string_view name) {
     const std::string path = std::string(assetsDir) + "/models/" + std::string(name) + ".glb";
     std::string bytes, error;
-    if (!readFileLimited(path, kModelFileLimit, bytes, error)) throw LoadError(path + " " + error);
+    if (!readFileLimited(path, file_limits::kModel, bytes, error)) fail(path, error);
     return parseModel(bytes, path);
 }
 

@@ -29,13 +29,10 @@ struct ModelData {
     size_t triangles() const { return indices.size() / 3; }
 };
 
-/// The largest model file the game reads.
-constexpr size_t kModelFileLimit = 8u << 20;
-
 /// Parses a .glb: its first mesh's triangles (all its primitives), positions, normals, COLOR_0
 /// and, with a skin, JOINTS_0 and WEIGHTS_0. Throws LoadError with one line naming `file`.
 ModelData parseModel(std::string_view bytes, const std::string& file);
-/// Loads `assetsDir`/models/NAME.glb. Throws LoadError.
+/// Loads `assetsDir`/models/NAME.glb (at most file_limits::kModel bytes). Throws LoadError.
 ModelData loadModel(std::string_view assetsDir, std::string_view name);
 
 /// A part of the fighter that wears a model: its name and where it rests, in the same space as
