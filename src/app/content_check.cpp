@@ -4,12 +4,14 @@
 // catalogue items of the right type, effects, sounds and stages registered in the scene that uses
 // them (through the templates it may spawn, too), and the names each component type's code asks
 // for. A few rules that join several assets stay here (a fighter's starting hit points, an enemy
-// index within the battle's enemy list, the catalogue, the title's links). Every problem is one
+// index within the battle's enemy list, the catalogue, the title's links, the models that meshes and
+// bodies name: each loads, and a body's joints rest where its parts do). Every problem is one
 // line naming the file and the entry.
 #include "app/content_check.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <glm/gtc/matrix_transform.hpp>
 #include <iostream>
 #include <map>
 #include <set>
@@ -22,6 +24,9 @@
 #include "platform/systems/animation.h"
 #include "platform/scene/describe.h"
 #include "platform/base/log.h"
+#include "platform/media/mesh.h"
+#include "platform/media/model.h"
+#include "platform/media/skinned_body.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/template.h"
 #include "platform/scene/world.h"
@@ -158,6 +163,36 @@ void collectAnimator(const engine::Animator& animator, Usage& usage) {
         }
 }
 
+// Every part below `o` by name (the first of each name, as the renderer finds bones), resting
+// where its local placements put it in `o`'s space.
+void partRests(const engine::GameObject& o, const glm::mat4& space, std::vector<engine::PartRest>& out) {
+    for (const engine::GameObject* child : o.children()) {
+        const glm::mat4 m = glm::scale(glm::translate(space, child->localPosition) * glm::mat4_cast(child->localRotation), child->localScale);
+        bool known = false;
+        for (const engine::PartRest& p : out) known = known || p.name == child->name();
+        if (!known) out.push_back({child->name(), engine::Vec3(m[3])});
+        partRests(*child, m, out);
+    }
+}
+
+// A model a mesh or a body names must load, and a body's must fit the parts below it.
+void checkModel(const engine::GameObject& o, const engine::Component& c, const std::string& prefix, Usage& usage) {
+    const auto* body = dynamic_cast<const engine::SkinnedBody*>(&c);
+    const auto* mesh = dynamic_cast<const engine::MeshRenderer*>(&c);
+    const std::string& name = body ? body->model : mesh ? mesh->model : std::string();
+    if (name.empty()) return;
+    try {
+        const engine::ModelData model = engine::loadModel(o.world().assetsDir(), name);
+        if (!body) return;
+        std::vector<engine::PartRest> parts;
+        partRests(o, glm::mat4(1.0f), parts);
+        const std::string wrong = engine::jointMismatch(model, parts);
+        if (!wrong.empty()) usage.problems.push_back(prefix + ".model: \"" + name + "\" does not fit the parts: " + wrong);
+    } catch (const engine::LoadError& e) {
+        usage.problems.push_back(prefix + ".model: " + e.what());
+    }
+}
+
 void collectObject(const engine::GameObject& o, const std::string& rootPath, Usage& usage) {
     const std::string path = rootPath.empty() ? o.name() : rootPath + "/" + o.name();
     for (const auto& c : o.components()) {
@@ -169,6 +204,7 @@ void collectObject(const engine::GameObject& o, const std::string& rootPath, Usa
         NameCollector names(usage, prefix + ".");
         type->visitFields(*c, names);
         if (const auto* animator = dynamic_cast<const engine::Animator*>(c.get())) collectAnimator(*animator, usage);
+        checkModel(o, *c, prefix, usage);
     }
     for (const engine::GameObject* child : o.children()) collectObject(*child, path, usage);
 }

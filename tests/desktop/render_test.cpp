@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
+#include <nlohmann/json.hpp>
 
 #include "backend/sdl/desktop_backend.h"
 #include "backend/gl/gl_util.h"
@@ -423,8 +423,8 @@ TEST_F(RenderFixture, ABodyModelIsDrawnOnItsPartsAndOneThatDoesNotFitIsOneErrorL
     engine::Log::instance().clear();
     start(sceneWith(body));
     Frame f = grab();
-    // The knight faces the camera (down -z from it): the chest in the middle of the picture, the
-    // background beside him.
+    // The knight stands in the middle of the picture, his back to the camera, the background
+    // beside him.
     EXPECT_FALSE(near(f.at(kWidth / 2, kHeight / 2), {0x20, 0x30, 0x40}, 12)) << "the body is drawn";
     EXPECT_TRUE(near(f.at(40, kHeight / 2), {0x20, 0x30, 0x40}, 12));
     EXPECT_EQ(engine::Log::instance().count("does not fit"), 0);
@@ -432,15 +432,10 @@ TEST_F(RenderFixture, ABodyModelIsDrawnOnItsPartsAndOneThatDoesNotFitIsOneErrorL
     EXPECT_GT(drawn, 4000) << "the model's triangles";
 
     // The head moved 20 cm up: its joint no longer rests where the part does.
-    backend->detach(*world);
-    engine::Json moved = body;
-    std::function<void(engine::Json&)> raise = [&](engine::Json& o) {
-        if (o.value("name", "") == "Head") o["position"][1] = o["position"][1].get<float>() + 0.2f;
-        for (engine::Json& c : o["children"]) raise(c);
-    };
-    for (engine::Json& c : moved["children"]) raise(c);
+    engine::GameObject* head = world->find("Knight/Hips/Torso/Head");
+    ASSERT_NE(head, nullptr);
+    head->localPosition.y += 0.2f;
     engine::Log::instance().clear();
-    start(sceneWith(moved));
     Frame without = grab();
     EXPECT_EQ(engine::Log::instance().count("the model \"Knight\" does not fit the parts: the joint \"Head\" rests 20 cm from its part"), 1);
     EXPECT_TRUE(near(without.at(kWidth / 2, kHeight / 2), {0x20, 0x30, 0x40}, 12)) << "the body is left out";

@@ -10,9 +10,9 @@
 #include <map>
 #include <sstream>
 
-#include "platform/describe.h"
-#include "platform/model.h"
-#include "platform/registry.h"
+#include "platform/scene/describe.h"
+#include "platform/media/model.h"
+#include "platform/scene/registry.h"
 
 using engine::Json;
 using engine::LoadError;

@@ -101,6 +101,20 @@ const char* kStage3 = "Canvas/Rows/Row1/Stage3";
 INSTANTIATE_TEST_SUITE_P(
     Cases, BrokenAssets,
     ::testing::Values(
+        BrokenCase{"AMissingModelAndABodyThatDoesNotFitItsParts",
+                   [](const AssetsCopy& a) {
+                       a.edit("templates/PlayerModel.json", [](Json& t) {
+                           Json& head = t["children"][0]["children"][0]["children"][0];  // Hips/Torso/Head
+                           head["children"][1]["components"][0]["model"] = "NoSuchHelm";
+                       });
+                       a.edit("templates/Enemy3.json", [](Json& t) {
+                           Json& head = t["children"][0]["children"][0]["children"][0];
+                           head["position"][1] = head["position"][1].get<float>() + 0.2f;
+                       });
+                   },
+                   {"MeshRenderer.model: ", "models/NoSuchHelm.glb: cannot be read",
+                    "templates/Enemy3.json: object 'Enemy3': SkinnedBody.model: \"Enemy3\" does not fit the parts: the joint \"Head\" "
+                    "rests 20 cm from its part"}},
         BrokenCase{"CatalogueArraysOfDifferentLengths",
                    [](const AssetsCopy& a) { a.edit("Resources/EquipmentDataSetting.json", [](Json& j) { j["price"].erase(0); }); },
                    {"EquipmentDataSetting.json: field 'price'"}},

@@ -81,10 +81,10 @@ def body(rests, look):
     for arm, hand, side in (('ArmL', 'ShieldHand', -1), ('ArmR', 'SwordHand', 1)):
         a, w = rests[arm], rests[hand]
         length = a[1] - w[1]
-        pieces.append(ellipsoid((a[0] - side * 0.015, a[1] - 0.015, a[2]), (0.068 * s, 0.062, 0.066), arm, look['shoulder'], 14, 8))
+        pieces.append(ellipsoid((a[0] - side * 0.012, a[1] - 0.02, a[2]), (0.064 * s, 0.058, 0.062), arm, look['shoulder'], 14, 8))
         pieces.append(lathe([(0.02, 0.0, 0.0), (0.01, 0.056 * s, 0.058), (-length * 0.2, 0.06 * s, 0.058), (-length * 0.42, 0.05, 0.05),
                              (-length * 0.5, 0.046, 0.047), (-length * 0.56, 0.0, 0.0)], 14, a, 'y', 0, arm, under))
-        pieces.append(ellipsoid((a[0], a[1] - length * 0.5, a[2] - 0.008), (0.05, 0.045, 0.052), arm, look['elbow'], 12, 6))
+        pieces.append(ellipsoid((a[0], a[1] - length * 0.5, a[2] - 0.006), (0.047, 0.042, 0.049), arm, look['elbow'], 12, 6))
         pieces.append(lathe([(-length * 0.46, 0.0, 0.0), (-length * 0.5, 0.048, 0.049), (-length * 0.64, 0.054, 0.052),
                              (-length * 0.86, 0.042, 0.04), (-length * 0.92, 0.0, 0.0)], 14, a, 'y', 0, arm, under))
         # The gauntlet: a flared cuff and a closed fist round the grip (the grip runs along z).
