@@ -165,4 +165,5 @@ def main():
             build_item(item, out_dir, player_rests)
 
 
-main()
+if __name__ == '__main__':
+    main()

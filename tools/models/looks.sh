@@ -29,6 +29,6 @@ for i in 0 1 2 3; do
   enemy_save $i
   shot "enemy$((i + 1))" Match 1280x720 4 "$tmp/enemy$i.db"
 done
-shot title Title 1280x720 2
+shot title Title 1280x720 5
 shot mainmenu Mainmenu 1280x720 2
 SD_ASSETS_DIR="$assets" python3 "$here/contact_sheet.py" "$game" "$out/$prefix-shop-items.png" --assets "$assets" 2>/dev/null
