@@ -1,6 +1,7 @@
 #include "platform/store/file_lock.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,10 +54,20 @@ FileLock& FileLock::operator=(FileLock&& o) noexcept {
 }
 
 FileLock::Result FileLock::take(const std::string& path, std::string& detail) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // Never waits: a FIFO at the lock's place is opened without blocking, then refused.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0) {
-        detail = errno == ELOOP ? path + " is a symbolic link" : "cannot open " + path + ": " + std::strerror(errno);
-        return Result::Failed;
+        const int e = errno;
+        if (e == ELOOP) detail = path + " is a symbolic link";
+        else if (e == EISDIR) detail = path + " is a folder";
+        else detail = "cannot open " + path + ": " + std::strerror(e);
+        return (e == ELOOP || e == EISDIR || e == ENXIO || e == ETXTBSY) ? Result::Unlockable : Result::Failed;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        detail = path + " is not a regular file";
+        ::close(fd);
+        return Result::Unlockable;
     }
 #if SD_HAS_FLOCK
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -73,7 +84,7 @@ FileLock::Result FileLock::take(const std::string& path, std::string& detail) {
         }
         detail = "cannot lock " + path + ": " + std::strerror(e);
         ::close(fd);
-        return Result::Failed;
+        return Result::Failed;  // no lock on this file system (ENOLCK, EOPNOTSUPP, ...)
     }
 #else
     if (pathsHeldHere().count(path) != 0 && path != path_) {

@@ -10,7 +10,7 @@ namespace engine {
 
 class FileLock {
 public:
-    enum class Result { Taken, HeldElsewhere, Failed };
+    enum class Result { Taken, HeldElsewhere, Unlockable, Failed };
 
     FileLock() = default;
     ~FileLock();
@@ -21,7 +21,9 @@ public:
 
     /// Takes the lock on `path` (created if absent, never through a symbolic link) without waiting.
     /// HeldElsewhere when another lock holds it (`detail` then names the holder's process if it is
-    /// known); Failed with `detail` set when the file cannot be opened or locked.
+    /// known); Unlockable when the lock's path holds something else than a lock file (a folder, a
+    /// link, a FIFO or device); Failed when no lock can be had there at all (no permission, a file
+    /// system without locks). `detail` then says why.
     Result take(const std::string& path, std::string& detail);
     bool held() const { return fd_ >= 0; }
 

@@ -16,7 +16,11 @@ bool moveDatabaseAside(const std::string& from, const std::string& to, std::stri
 
 /// Finishes a move of `from` that was stopped part-way (by a kill, a crash or a full disk); does
 /// nothing when there is none. Call before opening `from`. False with `error` set when it cannot.
-bool finishInterruptedMove(const std::string& from, std::string& error);
+/// An intent that names anything but the save's own files and kept-copy names (in the save's own
+/// folder) is left where it is; one whose files have changed since it was written (so finishing
+/// it could lose the save as it is now) is dropped. Either way `note` then says so in one line,
+/// the save is untouched and the call returns true.
+bool finishInterruptedMove(const std::string& from, std::string& error, std::string& note);
 
 /// The intent file of a move of `from` ("FROM.moving").
 std::string moveIntentPath(const std::string& from);

@@ -78,7 +78,8 @@ struct SettingsStore::Impl {
     Stmt get, setInt, setText, all, begin, commit, rollback, savepoint, release, rollbackTo;
     int depth = 0;          // nesting of transaction()
     std::function<void()> afterCommit;
-    bool txFailed = false;  // a write inside the open transaction failed: roll it all back
+    bool txFailed = false;  // a statement inside the open transaction failed: refuse the rest, roll it all back
+    std::string txError;    // the first failure of the open transaction, reported once at its end
     std::set<std::string, std::less<>> reported;  // keys whose wrong value was reported, until they are written
 
     // What a key holds, once read or written, so that reading it again asks SQLite nothing (a
@@ -277,14 +278,30 @@ struct SettingsStore::Impl {
     bool write(sqlite3_stmt* s, std::string_view key) {
         // The message is built only when the write failed: a write allocates nothing of ours.
         ResetOnExit reset{s};
+        // A transaction that has failed takes no more writes: SQLite may have rolled it back
+        // itself, and a write now would land on its own, outside it.
+        if (depth > 0 && txFailed) return false;
         if (sqlite3_step(s) == SQLITE_DONE) {
             if (depth == 0 && afterCommit) afterCommit();  // a write outside a transaction commits itself
             return true;
         }
-        logError("settings store: writing \"" + std::string(key) + "\" failed: " + message());
-        if (depth > 0) txFailed = true;
+        failed("writing \"" + std::string(key) + "\"");
         forget(key);
         return false;
+    }
+
+    // A statement failed: outside a transaction, one line; inside one, the transaction has failed
+    // (reported once, at its end). When SQLite has taken the transaction back itself (out of
+    // memory, a full disk, an I/O error), what it wrote is no longer known.
+    void failed(const std::string& what) {
+        const std::string m = message();
+        if (depth == 0) {
+            logError("settings store: " + what + " failed: " + m);
+            return;
+        }
+        if (!txFailed) txError = what + " failed: " + m;
+        txFailed = true;
+        if (sqlite3_get_autocommit(db)) known.clear();
     }
 
     void forgetReported(std::string_view key) {
@@ -306,7 +323,9 @@ std::unique_ptr<SettingsStore> SettingsStore::inMemory() {
 std::unique_ptr<SettingsStore> SettingsStore::open(const std::string& path, Start start) {
     auto fallback = [&](const std::string& why) {
         logError("settings store " + path + " cannot be used (" + why + "); progress of this run is kept in memory only");
-        return inMemory();
+        auto memory = inMemory();
+        memory->unusable_ = why;
+        return memory;
     };
 
     std::error_code ec;
@@ -330,12 +349,18 @@ std::unique_ptr<SettingsStore> SettingsStore::open(const std::string& path, Star
         case FileLock::Result::HeldElsewhere:
             throw StoreRefused("the save file " + path + " is open in another game" + (detail.empty() ? "" : " (" + detail + ")") +
                                "; close that game first");
+        case FileLock::Result::Unlockable:
+            // Never a run without the lock: a second game on this save would undo the first's writes.
+            throw StoreRefused("the save file " + path + " cannot be locked: " + detail + "; remove or rename " + path +
+                               ".lock and start the game again");
         case FileLock::Result::Failed:
-            logError("settings store " + path + ": " + detail + "; a second game on this save would not be noticed");
-            break;
+            // No lock to be had here at all (no permission, or a file system without locks): the
+            // save is not written, so no second game can lose this one's writes.
+            return fallback(detail);
     }
-    std::string moveError;
-    if (!finishInterruptedMove(path, moveError)) return fallback("a move aside was interrupted and cannot be finished: " + moveError);
+    std::string moveError, moveNote;
+    if (!finishInterruptedMove(path, moveError, moveNote)) return fallback("a move aside was interrupted and cannot be finished: " + moveError);
+    if (!moveNote.empty()) logError("settings store " + path + ": " + moveNote);
     if (start == Start::Fresh && !moveDatabaseAside(path, path + ".bak", moveError))
         throw StoreRefused("cannot move the save file " + path + " aside: " + moveError);
 
@@ -397,7 +422,7 @@ int SettingsStore::getInt(std::string_view key, int defaultValue) const {
         return defaultValue;
     }
     if (rc == SQLITE_DONE) impl_->knownSlot(key).kind = Impl::Known::Kind::Absent;
-    else logError("settings store: reading \"" + std::string(key) + "\" failed: " + impl_->message());
+    else impl_->failed("reading \"" + std::string(key) + "\"");
     return defaultValue;
 }
 
@@ -442,7 +467,7 @@ void SettingsStore::readText(std::string_view key, std::string_view defaultValue
         return void(out.assign(defaultValue));
     }
     if (rc == SQLITE_DONE) impl_->knownSlot(key).kind = Impl::Known::Kind::Absent;
-    else logError("settings store: reading \"" + std::string(key) + "\" failed: " + impl_->message());
+    else impl_->failed("reading \"" + std::string(key) + "\"");
     out.assign(defaultValue);
 }
 
@@ -463,7 +488,10 @@ bool SettingsStore::hasKey(std::string_view key) const {
     sqlite3_stmt* s = impl_->get.s;
     ResetOnExit reset{s};
     sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    return sqlite3_step(s) == SQLITE_ROW;
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE) impl_->knownSlot(key).kind = Impl::Known::Kind::Absent;
+    else if (rc != SQLITE_ROW) impl_->failed("reading \"" + std::string(key) + "\"");
+    return rc == SQLITE_ROW;
 }
 
 std::vector<SettingsStore::Entry> SettingsStore::all() const {
@@ -486,26 +514,37 @@ std::vector<SettingsStore::Entry> SettingsStore::all() const {
         }
         out.push_back(std::move(e));
     }
-    if (rc != SQLITE_DONE) logError("settings store: listing the keys failed: " + impl_->message());
+    if (rc != SQLITE_DONE) impl_->failed("listing the keys");
     return out;
 }
 
 void SettingsStore::transaction(const std::function<void()>& writes) {
     Impl& d = *impl_;
-    bool outer = d.depth == 0;
-    if (!d.run(outer ? d.begin.s : d.savepoint.s, "starting a transaction")) {
-        // Without a transaction the writes would land one by one: refuse them all instead.
-        return;
+    const bool outer = d.depth == 0;
+    if (!outer && d.txFailed) return;  // the transaction around it has failed: nothing more of it runs
+    if (outer) {
+        d.txFailed = false;
+        d.txError.clear();
     }
-    if (outer) d.txFailed = false;
+    {
+        ResetOnExit reset{outer ? d.begin.s : d.savepoint.s};
+        if (sqlite3_step(outer ? d.begin.s : d.savepoint.s) != SQLITE_DONE) {
+            // Without a transaction the writes would land one by one: refuse them all instead.
+            if (outer) logError("settings store: starting a transaction failed: " + d.message() + "; none of its writes were made");
+            else d.failed("starting a savepoint");
+            return;
+        }
+    }
     ++d.depth;
     try {
         writes();
     } catch (...) {
         --d.depth;
         if (outer) {
-            d.rollBack();
-        } else {
+            if (!sqlite3_get_autocommit(d.db)) d.rollBack();
+            d.known.clear();
+            d.txFailed = false;
+        } else if (!d.txFailed) {
             d.rollBackTo();
             d.run(d.release.s, "releasing a savepoint");
         }
@@ -513,19 +552,30 @@ void SettingsStore::transaction(const std::function<void()>& writes) {
     }
     --d.depth;
     if (!outer) {
-        d.run(d.release.s, "releasing a savepoint");
+        if (!d.txFailed) {
+            ResetOnExit reset{d.release.s};
+            if (sqlite3_step(d.release.s) != SQLITE_DONE) d.failed("releasing a savepoint");
+        }
         return;
     }
     if (d.txFailed) {
-        logError("settings store: a write of the transaction failed; none of its writes were kept");
-        d.rollBack();
-    } else if (!d.run(d.commit.s, "committing")) {
+        // Reported once: what failed first, and that nothing of the transaction is on disk.
+        logError("settings store: a transaction failed (" + d.txError + "); none of its writes were kept");
         if (!sqlite3_get_autocommit(d.db)) d.rollBack();
-        else d.known.clear();  // SQLite took the transaction back itself
-    } else if (d.afterCommit) {
-        d.afterCommit();
+        d.known.clear();
+    } else {
+        const int rc = sqlite3_step(d.commit.s);
+        sqlite3_reset(d.commit.s);
+        if (rc != SQLITE_DONE) {
+            logError("settings store: committing a transaction failed (" + d.message() + "); none of its writes were kept");
+            if (!sqlite3_get_autocommit(d.db)) d.rollBack();
+            d.known.clear();
+        } else if (d.afterCommit) {
+            d.afterCommit();
+        }
     }
     d.txFailed = false;
+    d.txError.clear();
 }
 
 void SettingsStore::setAfterCommit(std::function<void()> hook) { impl_->afterCommit = std::move(hook); }

@@ -42,10 +42,11 @@ public:
 
     /// Opens (or creates) the store at `path`, creating missing parent folders, and takes the
     /// file's lock. Throws StoreRefused when another store holds the lock, or when a fresh start
-    /// cannot move the old file aside. A move aside that a kill interrupted is finished first.
+    /// cannot move the old file aside, or when the lock file is something that cannot be locked
+    /// (a folder, a link). A move aside that a kill interrupted is finished first.
     /// On a corrupt file: moves it aside, logs the error, and opens a fresh one. A path that
-    /// cannot be used (a folder, a symbolic link, no permission) gives an error line and a store
-    /// in memory.
+    /// cannot be used (a folder, a symbolic link, no permission, no file lock on its file system)
+    /// gives an error line and a store in memory (unusableReason() says why).
     static std::unique_ptr<SettingsStore> open(const std::string& path, Start start = Start::AsSaved);
     /// A store kept in memory only, for tests.
     static std::unique_ptr<SettingsStore> inMemory();
@@ -66,6 +67,9 @@ public:
     /// each committed outer transaction (the browser build then copies the file to lasting storage).
     void setAfterCommit(std::function<void()> hook);
     const std::string& path() const { return path_; }
+    /// Why progress is kept in memory only: the save path could not be used (empty when it is
+    /// used, and for inMemory()).
+    const std::string& unusableReason() const { return unusable_; }
     /// Calls of setInt and setText so far (benchmarks leave frames that save out of the steady ones).
     uint64_t writes() const { return writes_; }
 
@@ -74,6 +78,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::string path_;
+    std::string unusable_;
     std::unique_ptr<FileLock> lock_;  // none for a store in memory
     uint64_t writes_ = 0;
 };
