@@ -64,6 +64,20 @@ std::string timestampNow() {
     return buf;
 }
 
+// The test hook: the statement that many steps from now fails as if interrupted (0: none).
+long g_statementFault = 0;
+
+// Every statement of a running store steps through here, so that a test can fail any one of them
+// the way SQLite fails it (an interrupted write inside a transaction takes the transaction back).
+int step(sqlite3_stmt* s) {
+    if (g_statementFault <= 0 || --g_statementFault != 0) return sqlite3_step(s);
+    sqlite3* db = sqlite3_db_handle(s);
+    sqlite3_progress_handler(db, 1, [](void*) { return 1; }, nullptr);
+    const int rc = sqlite3_step(s);
+    sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    return rc;
+}
+
 bool anyExists(const std::string& base) {
     std::error_code ec;
     for (const char* suffix : {"", "-wal", "-shm", "-journal"})
@@ -105,6 +119,9 @@ struct SettingsStore::Impl {
     // A transaction taken back: what it wrote is no longer known.
     void rollBack() {
         run(rollback.s, "rolling back");
+        // A rollback that failed leaves the transaction open, and every later write would fail:
+        // once more, without the prepared statement.
+        if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         known.clear();
     }
     void rollBackTo() {
@@ -269,7 +286,7 @@ struct SettingsStore::Impl {
     // Runs a statement that returns no rows; false (and an error line) when it failed.
     bool run(sqlite3_stmt* s, std::string_view what) {
         ResetOnExit reset{s};
-        int rc = sqlite3_step(s);
+        int rc = step(s);
         if (rc == SQLITE_DONE) return true;
         logError("settings store: " + std::string(what) + " failed: " + message());
         return false;
@@ -281,7 +298,7 @@ struct SettingsStore::Impl {
         // A transaction that has failed takes no more writes: SQLite may have rolled it back
         // itself, and a write now would land on its own, outside it.
         if (depth > 0 && txFailed) return false;
-        if (sqlite3_step(s) == SQLITE_DONE) {
+        if (step(s) == SQLITE_DONE) {
             if (depth == 0 && afterCommit) afterCommit();  // a write outside a transaction commits itself
             return true;
         }
@@ -392,6 +409,12 @@ std::unique_ptr<SettingsStore> SettingsStore::open(const std::string& path, Star
 
 SettingsStore::~SettingsStore() = default;
 
+long SettingsStore::failStatementForTest(long n) {
+    const long left = g_statementFault;
+    g_statementFault = n;
+    return left;
+}
+
 int SettingsStore::getInt(std::string_view key, int defaultValue) const {
     if (const Impl::Known* k = impl_->knownValue(key)) {
         if (k->kind == Impl::Known::Kind::Int) return k->intValue;
@@ -400,7 +423,7 @@ int SettingsStore::getInt(std::string_view key, int defaultValue) const {
     sqlite3_stmt* s = impl_->get.s;
     ResetOnExit reset{s};
     sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    int rc = sqlite3_step(s);
+    int rc = step(s);
     if (rc == SQLITE_ROW) {
         auto* kind = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
         if (kind && std::string_view(kind) == "int") {
@@ -452,7 +475,7 @@ void SettingsStore::readText(std::string_view key, std::string_view defaultValue
     sqlite3_stmt* s = impl_->get.s;
     ResetOnExit reset{s};
     sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    int rc = sqlite3_step(s);
+    int rc = step(s);
     if (rc == SQLITE_ROW) {
         auto* kind = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
         if (kind && std::string_view(kind) == "text") {
@@ -488,7 +511,7 @@ bool SettingsStore::hasKey(std::string_view key) const {
     sqlite3_stmt* s = impl_->get.s;
     ResetOnExit reset{s};
     sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    const int rc = sqlite3_step(s);
+    const int rc = step(s);
     if (rc == SQLITE_DONE) impl_->knownSlot(key).kind = Impl::Known::Kind::Absent;
     else if (rc != SQLITE_ROW) impl_->failed("reading \"" + std::string(key) + "\"");
     return rc == SQLITE_ROW;
@@ -499,7 +522,7 @@ std::vector<SettingsStore::Entry> SettingsStore::all() const {
     sqlite3_stmt* s = impl_->all.s;
     ResetOnExit reset{s};
     int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    while ((rc = step(s)) == SQLITE_ROW) {
         Entry e;
         e.key.assign(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), static_cast<size_t>(sqlite3_column_bytes(s, 0)));
         auto* kind = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
@@ -528,7 +551,7 @@ void SettingsStore::transaction(const std::function<void()>& writes) {
     }
     {
         ResetOnExit reset{outer ? d.begin.s : d.savepoint.s};
-        if (sqlite3_step(outer ? d.begin.s : d.savepoint.s) != SQLITE_DONE) {
+        if (step(outer ? d.begin.s : d.savepoint.s) != SQLITE_DONE) {
             // Without a transaction the writes would land one by one: refuse them all instead.
             if (outer) logError("settings store: starting a transaction failed: " + d.message() + "; none of its writes were made");
             else d.failed("starting a savepoint");
@@ -554,7 +577,7 @@ void SettingsStore::transaction(const std::function<void()>& writes) {
     if (!outer) {
         if (!d.txFailed) {
             ResetOnExit reset{d.release.s};
-            if (sqlite3_step(d.release.s) != SQLITE_DONE) d.failed("releasing a savepoint");
+            if (step(d.release.s) != SQLITE_DONE) d.failed("releasing a savepoint");
         }
         return;
     }
@@ -564,7 +587,7 @@ void SettingsStore::transaction(const std::function<void()>& writes) {
         if (!sqlite3_get_autocommit(d.db)) d.rollBack();
         d.known.clear();
     } else {
-        const int rc = sqlite3_step(d.commit.s);
+        const int rc = step(d.commit.s);
         sqlite3_reset(d.commit.s);
         if (rc != SQLITE_DONE) {
             logError("settings store: committing a transaction failed (" + d.message() + "); none of its writes were kept");

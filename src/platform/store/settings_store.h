@@ -70,6 +70,10 @@ public:
     /// Why progress is kept in memory only: the save path could not be used (empty when it is
     /// used, and for inMemory()).
     const std::string& unusableReason() const { return unusable_; }
+    /// Test hook: the `n`th statement any store runs from now (counting from 1) fails as an
+    /// interrupted one does; 0 disarms it. Returns how many steps the previous arming still had
+    /// to go (0: it fired, or none was armed).
+    static long failStatementForTest(long n);
     /// Calls of setInt and setText so far (benchmarks leave frames that save out of the steady ones).
     uint64_t writes() const { return writes_; }
 
