@@ -42,6 +42,12 @@ void SelectStage::LoadScene(const std::string& sceneName, const std::string& sta
     for (const StageStat& s : stage) {
         if (s.stageName != stageName) continue;
         SavePlayer::SaveReward(world(), s.moneyReward);
+        // A reward that did not reach the save would leave the last stage's there, and the win
+        // would pay that one: the battle starts only on its own stage's reward.
+        if (SavePlayer::LoadReward(world()) != s.moneyReward) {
+            engine::logError("The reward of the stage \"" + stageName + "\" could not be saved; the stage is not started");
+            continue;
+        }
         if (!s.lockObject->activeSelf()) startRoutine(FadeToBlack(sceneName, stageName));
         else world().system<engine::AudioSystem>().playInterface("Locked");
     }

@@ -130,6 +130,25 @@ TEST_F(SelectStageTest, RepeatedNamesEachStoreTheirRewardAndTheLaterWins) {
     EXPECT_FALSE(world->sceneLoadPending());
 }
 
+// A reward that did not reach the save would leave the previous stage's there for the win to pay:
+// the stage is not started, with one line, and the next press starts it on its own reward.
+TEST_F(SelectStageTest, AStageWhoseRewardCouldNotBeSavedIsNotStarted) {
+    world->store().setInt("Reward", 250);  // the last stage played
+    open();
+    engine::Log::instance().clear();
+    engine::SettingsStore::failStatementForTest(2);  // the reward's write, after the enemy's
+    pressStage(1);
+    engine::SettingsStore::failStatementForTest(0);
+    for (int i = 0; i < 30; ++i) world->step();
+    EXPECT_EQ(world->activeSceneName(), "GameScene");
+    EXPECT_EQ(SavePlayer::LoadReward(*world), 250);
+    EXPECT_EQ(engine::Log::instance().count("The reward of the stage \"Stage1\" could not be saved; the stage is not started"), 1);
+    pressStage(1);
+    for (int i = 0; i < 30 && world->activeSceneName() == "GameScene"; ++i) world->step();
+    EXPECT_EQ(world->activeSceneName(), "Match");
+    EXPECT_EQ(SavePlayer::LoadReward(*world), 60);
+}
+
 TEST_F(SelectStageTest, BackLeavesTheStoredStageAlone) {
     world->store().setText("CurrentStageName", "Stage2");
     open();
