@@ -288,7 +288,7 @@ int runGuarded(const std::vector<std::string>& args, std::ostream& out, std::ost
         ScriptRecorder recorder;
         if (!o.record.empty()) {
             std::string recordError;
-            if (!recorder.open(o.record, recordError)) {
+            if (!recorder.open(o.record, savePath, recordError)) {
                 err << "sword-duel: " << recordError << std::endl;
                 backend->detach(world);
                 return 1;

@@ -2,6 +2,7 @@
 // same log, line for line, and the same save.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -161,6 +162,39 @@ TEST(RecordedRun, RecordingNeedsAPlayedRunAndAWritableFile) {
                   err),
               1);
     EXPECT_NE(err.find("cannot write the recording"), std::string::npos) << err;
+}
+
+// A recording is truncated and written from its first line: never onto the save or one of its
+// own files, never through a link; the file stays as it was and the run ends with one line.
+TEST(RecordedRun, TheSaveAndItsFilesAndLinksAreNeverRecordedOnto) {
+    TempDir dir("record");
+    const std::string save = dir.file("save.db");
+    engine::SettingsStore::open(save)->setInt("MyMoney", 77);
+    std::ofstream(dir.file("elsewhere.txt")) << "kept";
+    std::filesystem::create_symlink(dir.file("elsewhere.txt"), dir.file("link.scenario"));
+    struct Case {
+        std::string path, says;
+    };
+    const Case cases[] = {
+        {save, "would overwrite the save's file"},
+        {dir.file("./save.db"), "would overwrite the save's file"},
+        {save + "-wal", "would overwrite the save's file"},
+        {save + ".lock", "would overwrite the save's file"},
+        {save + ".moving", "would overwrite the save's file"},
+        {dir.file("link.scenario"), "is a symbolic link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const bool existed = std::filesystem::exists(std::filesystem::symlink_status(c.path));
+        const std::string before = readFile(c.path);
+        std::string err;
+        EXPECT_EQ(run({"--headless", "--quiet", "--seconds", "1", "--save", save, "--record", c.path}, err), 1);
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(c.path)), existed);
+        EXPECT_EQ(readFile(c.path), before);
+    }
+    EXPECT_EQ(readFile(dir.file("elsewhere.txt")), "kept");
+    EXPECT_EQ(engine::SettingsStore::open(save)->getInt("MyMoney"), 77);
 }
 
 }  // namespace
