@@ -50,14 +50,22 @@ public:
     explicit LogFile(fs::path path, std::uintmax_t rotateBytes = kLogRotateBytes)
         : path_(std::move(path)), rotateBytes_(rotateBytes) {
         std::error_code ec;
-        if (fs::file_size(path_, ec) > rotateBytes_ && !ec) fs::rename(path_, path_.string() + ".1", ec);
-        open();
+        if (fs::file_size(path_, ec) > rotateBytes_ && !ec) {
+            fs::rename(path_, path_.string() + ".1", ec);
+            if (ec) problem_ = "the log file " + path_.string() + " cannot be moved to " + path_.string() + ".1 (" + ec.message() + "); it is not written";
+        }
+        if (problem_.empty()) open();
     }
     ~LogFile() {
         if (fd_ >= 0) ::close(fd_);
     }
     bool ok() const { return fd_ >= 0; }
-    bool isLink() const { return isLink_; }
+    /// Why the file is not written, as one line ("" when it is).
+    std::string problem() const {
+        if (!problem_.empty() || fd_ >= 0) return problem_;
+        return isLink_ ? "the log file " + path_.string() + " is a symbolic link; it is not written through it"
+                       : "cannot write the log file " + path_.string();
+    }
     /// Writes "<stamp> <prefix><text>" as one line; the line is built in a reused buffer.
     void write(std::string_view prefix, std::string_view text) {
         if (fd_ < 0) return;
@@ -81,17 +89,33 @@ private:
         return std::strftime(buf, size, "%Y-%m-%d %H:%M:%S", &tm);
     }
     void open() {
-        // Never through a link: the log could otherwise be pointed at any file the player can write.
-        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
+        // Never through a link: the log could otherwise be pointed at any file the player can
+        // write. Never waiting at the open: a FIFO there is opened without blocking, then refused.
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
         isLink_ = fd_ < 0 && errno == ELOOP;
+        if (fd_ < 0 && errno == ENXIO) problem_ = "the log file " + path_.string() + " is not a regular file; it is not written";
         struct stat st{};
-        written_ = (fd_ >= 0 && ::fstat(fd_, &st) == 0) ? static_cast<std::uintmax_t>(st.st_size) : 0;
+        if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(fd_);
+            fd_ = -1;
+            problem_ = "the log file " + path_.string() + " is not a regular file; it is not written";
+        }
+        written_ = fd_ >= 0 ? static_cast<std::uintmax_t>(st.st_size) : 0;
     }
-    // The file as this run sees it went past the limit (other runs may append to it too).
+    // The file as this run sees it went past the limit (other runs may append to it too). When
+    // the older log's place cannot be used, the file says so in a last line and is written no
+    // more, rather than trying again at every line and growing without bound.
     void rotate() {
-        ::close(fd_);
         std::error_code ec;
         fs::rename(path_, path_.string() + ".1", ec);
+        if (ec) {
+            const std::string last = "[error] the log cannot be moved to " + path_.string() + ".1 (" + ec.message() + "); it is written no more in this run\n";
+            [[maybe_unused]] ssize_t n = ::write(fd_, last.data(), last.size());
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+        ::close(fd_);
         open();
     }
 
@@ -99,6 +123,7 @@ private:
     std::uintmax_t rotateBytes_;
     int fd_ = -1;
     bool isLink_ = false;
+    std::string problem_;
     std::uintmax_t written_ = 0;  // the file's size when opened plus what this run wrote since
     std::string line_;
 };
@@ -227,10 +252,7 @@ int runGuarded(const std::vector<std::string>& args, std::ostream& out, std::ost
     std::error_code ec;
     if (!logDir.empty()) fs::create_directories(logDir, ec);
     LogFile logFile(logDir / "sword-duel.log");
-    if (!logFile.ok())
-        err << "sword-duel: " << (logFile.isLink() ? "the log file " + (logDir / "sword-duel.log").string() + " is a symbolic link; it is not written through it"
-                                                  : "cannot write the log file " + (logDir / "sword-duel.log").string())
-            << std::endl;
+    if (!logFile.ok()) err << "sword-duel: " << logFile.problem() << std::endl;
     logFile.write("", "--- " + versionLine() + " started");
     LogOutput logOutput(out, err, !o.quiet && !o.checkContent, &logFile);
 

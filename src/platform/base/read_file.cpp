@@ -18,11 +18,14 @@ std::string byteSize(size_t bytes) {
 
 bool readFileLimited(const std::string& path, size_t limit, std::string& out, std::string& error) {
     out.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting: a FIFO without a writer would otherwise hold the game at the open
+    // for ever. Reads then wait as usual (a pipe being written is read to its end).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = std::string("cannot be read (") + std::strerror(errno) + ")";
         return false;
     }
+    if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }

@@ -354,6 +354,8 @@ std::unique_ptr<SettingsStore> SettingsStore::open(const std::string& path, Star
     if (fs::is_symlink(fs::symlink_status(path, ec)))
         return fallback("it is a symbolic link; the game does not follow links to its save file");
     if (fs::is_directory(path, ec)) return fallback("it is a folder");
+    if (const auto type = fs::symlink_status(path, ec).type(); type != fs::file_type::not_found && type != fs::file_type::regular && !ec)
+        return fallback("it is not a regular file");
 
     std::unique_ptr<SettingsStore> store(new SettingsStore());
     store->path_ = path;
