@@ -1,10 +1,36 @@
 #include "menus/title_script.h"
 
+#include <algorithm>
+
 #include "platform/systems/audio.h"
 #include "platform/scene/describe.h"
 #include "platform/base/log.h"
 
 void TitleScript::awake() { loadLinks(); }
+
+void TitleScript::start() { showUnkeptProgress(); }
+
+// A save the game cannot use keeps this run's progress in memory only: one line at the top of the
+// title screen says so, and why, where the player looks (the log line alone is seldom seen).
+void TitleScript::showUnkeptProgress() {
+    const std::string& why = world().store().unusableReason();
+    engine::GameObject* canvas = titulo ? titulo->gameObject().parent() : nullptr;
+    if (why.empty() || !canvas) return;
+    engine::GameObject& line = world().createObject("UnkeptProgress", canvas);
+    engine::RectTransform& r = line.rect();
+    r.anchorMin = {0, 1};
+    r.anchorMax = {1, 1};
+    r.pivot = {0.5f, 1};
+    r.anchoredPosition = {0, -8, 0};
+    r.sizeDelta = {-40, 40};
+    auto& text = line.addComponent<engine::Text>();
+    // Cut on a character's first byte, so that a long path still ends in whole characters.
+    size_t shown = std::min<size_t>(why.size(), 160);
+    while (shown < why.size() && shown > 0 && (static_cast<unsigned char>(why[shown]) & 0xC0) == 0x80) --shown;
+    text.text = "Progress will not be kept: the save cannot be used (" + why.substr(0, shown) + (shown < why.size() ? "..." : "") + ")";
+    text.fontSize = 20;
+    text.color = {1, 0.78f, 0.35f, 1};
+}
 
 void TitleScript::loadLinks() {
     const std::string file = world().assetPath("Resources", LinksAssetName);

@@ -20,6 +20,8 @@ public:
     std::string urlMore;
 
     void awake() override;
+    /// Shows, in one line, that progress will not be kept when the save cannot be used.
+    void start() override;
     void update() override;
 
     /// Play button: loads "Mainmenu" at once.
@@ -39,6 +41,7 @@ private:
     void suena();
     void openLink(const char* field, const std::string& url);
     void loadLinks();
+    void showUnkeptProgress();
 
     bool aparece = false;
 };

@@ -6,6 +6,7 @@
 #include "menus/title_script.h"
 #include "platform/systems/audio.h"
 #include "platform/systems/ui.h"
+#include "platform/store/settings_store.h"
 
 using engine::GameObject;
 
@@ -15,11 +16,18 @@ const char* kLinks = R"({"urlFacebook": "https://example.org/facebook", "urlTwit
                          "urlRate": "file:///etc/passwd", "urlMore": "https://example.org/more"})";
 
 struct TitleFixture {
-    explicit TitleFixture(const char* links = kLinks) {
+    /// With `savePath`, the world's store is the save there (else one in memory).
+    explicit TitleFixture(const char* links = kLinks, const std::string& savePath = "") {
         if (links) assets.write("Resources/TitleLinks.json", links);
         assets.write("scenes/Mainmenu.json", R"({"objects": []})");
         assets.write("audio/Chime.json", R"({"duration": 0.2, "layers": [{"waveform": "sine", "frequency": 440}]})");
         world = menutest::makeWorld(assets.path());
+        if (!savePath.empty()) {
+            engine::WorldConfig cfg;
+            cfg.assetsDir = assets.path();
+            cfg.store = engine::SettingsStore::open(savePath);
+            world = std::make_unique<engine::World>(std::move(cfg));
+        }
         GameObject& canvas = world->createObject("Canvas");
         canvas.addComponent<engine::Canvas>();
         GameObject& titleObject = world->createObject("Title", &canvas);
@@ -119,6 +127,21 @@ TEST(TitleScript, MissingOrBadLinkSettingsAreReportedAndOpenNothing) {
         EXPECT_TRUE(engine::Log::instance().contains("TitleLinks.json: \"urlMore\" is missing or not a text"));
         EXPECT_EQ(f.title->urlRate, "https://example.org/r");
     }
+}
+
+// A save that cannot be used keeps the run's progress in memory only: the title screen says so in
+// one line, with the reason; a usable save adds nothing.
+TEST(TitleScript, ASaveThatCannotBeUsedIsShownOnTheTitleScreen) {
+    menutest::TempAssets saves;
+    saves.write("folder.db/inside", "");
+    {
+        TitleFixture f(kLinks, saves.path() + "/folder.db");
+        GameObject* line = f.world->find("Canvas/UnkeptProgress");
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->getComponent<engine::Text>()->text, "Progress will not be kept: the save cannot be used (it is a folder)");
+    }
+    TitleFixture usable(kLinks, saves.path() + "/save.db");
+    EXPECT_EQ(usable.world->find("Canvas/UnkeptProgress"), nullptr);
 }
 
 }  // namespace
