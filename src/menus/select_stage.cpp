@@ -61,7 +61,16 @@ engine::Routine SelectStage::FadeToBlack(std::string sceneName, std::string stag
         blackScreen->color.a += speedFade * world().time().deltaTime;
         co_await engine::nextFrame();
     }
-    if (!stageName.empty()) SavePlayer::SaveCurrentSelectStage(world(), stageName);
+    if (!stageName.empty()) {
+        SavePlayer::SaveCurrentSelectStage(world(), stageName);
+        // The battle passes, and pays, the stage the save names: a name that did not reach the
+        // save would pass the previous stage and leave this one to be won and paid again.
+        if (SavePlayer::LoadCurrentSelectStage(world()) != stageName) {
+            engine::logError("The stage \"" + stageName + "\" could not be saved as the one played; the stage is not started");
+            blackScreen->color.a = 0;
+            co_return;
+        }
+    }
     world().loadScene(sceneName);
 }
 

@@ -130,9 +130,9 @@ TEST_F(SelectStageTest, RepeatedNamesEachStoreTheirRewardAndTheLaterWins) {
     EXPECT_FALSE(world->sceneLoadPending());
 }
 
-// A reward that did not reach the save would leave the previous stage's there for the win to pay:
-// the stage is not started, with one line, and the next press starts it on its own reward.
-TEST_F(SelectStageTest, AStageWhoseRewardCouldNotBeSavedIsNotStarted) {
+// A reward or a stage name that did not reach the save would leave the previous stage's there for
+// the win to pay or pass: the stage is not started, with one line, and the next press starts it.
+TEST_F(SelectStageTest, AStageWhoseRewardOrNameCouldNotBeSavedIsNotStarted) {
     world->store().setInt("Reward", 250);  // the last stage played
     open();
     engine::Log::instance().clear();
@@ -147,6 +147,23 @@ TEST_F(SelectStageTest, AStageWhoseRewardCouldNotBeSavedIsNotStarted) {
     for (int i = 0; i < 30 && world->activeSceneName() == "GameScene"; ++i) world->step();
     EXPECT_EQ(world->activeSceneName(), "Match");
     EXPECT_EQ(SavePlayer::LoadReward(*world), 60);
+
+    // The stage's name is written once the screen is black: a failure there opens the screen again.
+    world->store().setText("CurrentStageName", "Stage1");
+    world->store().setInt("Stage1", 1);
+    open();
+    engine::Log::instance().clear();
+    pressStage(2);
+    int frames = 0;
+    for (; black().color.a < 1 && frames < 60; ++frames) world->step();
+    engine::SettingsStore::failStatementForTest(1);  // the name's write, on the frame that found the screen black
+    world->step();
+    engine::SettingsStore::failStatementForTest(0);
+    for (int i = 0; i < 30; ++i) world->step();
+    EXPECT_EQ(world->activeSceneName(), "GameScene");
+    EXPECT_EQ(SavePlayer::LoadCurrentSelectStage(*world), "Stage1");
+    EXPECT_EQ(black().color.a, 0) << "the screen is open again";
+    EXPECT_EQ(engine::Log::instance().count("The stage \"Stage2\" could not be saved as the one played; the stage is not started"), 1);
 }
 
 TEST_F(SelectStageTest, BackLeavesTheStoredStageAlone) {
