@@ -11,6 +11,7 @@
 #include "platform/base/number_text.h"
 #include "platform/base/read_file.h"
 #include "platform/store/settings_store.h"
+#include "platform/base/text_escape.h"
 
 namespace app {
 
@@ -108,7 +109,7 @@ void ScriptRecorder::begin(engine::World& world, uint64_t seed, int fps, const s
         else if (!e.hasValue) unwritable = "holds no value";
         else if (!e.isText && (e.intValue < INT32_MIN || e.intValue > INT32_MAX)) unwritable = "holds an integer beyond 32 bits";
         if (unwritable) {
-            engine::logError("recording: the saved value \"" + e.key + "\" " + unwritable + " and is left out of " + path_);
+            engine::logError("recording: the saved value \"" + engine::shortenedText(e.key) + "\" " + unwritable + " and is left out of " + path_);
             continue;
         }
         if (e.isText) chunk_ = "save text " + word(e.key) + " " + quoted(e.textValue) + "\n";

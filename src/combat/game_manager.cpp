@@ -11,6 +11,7 @@
 #include "platform/scene/world.h"
 #include "platform/scene/template.h"
 #include "platform/store/settings_store.h"
+#include "platform/base/text_escape.h"
 #include "progress/equipment.h"
 #include "progress/save_player.h"
 
@@ -121,7 +122,7 @@ void GameManager::decide(bool playerWon) {
         const std::string stage = SavePlayer::LoadCurrentSelectStage(world());
         SavePlayer::SaveStagePass(world(), stage, playerWon ? 1 : 0);
         if (playerWon) {
-            engine::log("current stage" + stage);
+            engine::log("current stage" + engine::shortenedText(stage));
             SavePlayer::SaveMoney(world(), SavePlayer::MoneyAfterReward(SavePlayer::LoadMoney(world()), SavePlayer::LoadReward(world())));
         }
     });

@@ -1,36 +1,16 @@
 #include "menus/title_script.h"
 
-#include <algorithm>
+#include <filesystem>
 
 #include "platform/systems/audio.h"
 #include "platform/scene/describe.h"
 #include "platform/base/log.h"
+#include "platform/base/text_escape.h"
+#include "progress/equipment_data.h"
 
 void TitleScript::awake() { loadLinks(); }
 
 void TitleScript::start() { showUnkeptProgress(); }
-
-// A save the game cannot use keeps this run's progress in memory only: one line at the top of the
-// title screen says so, and why, where the player looks (the log line alone is seldom seen).
-void TitleScript::showUnkeptProgress() {
-    const std::string& why = world().store().unusableReason();
-    engine::GameObject* canvas = titulo ? titulo->gameObject().parent() : nullptr;
-    if (why.empty() || !canvas) return;
-    engine::GameObject& line = world().createObject("UnkeptProgress", canvas);
-    engine::RectTransform& r = line.rect();
-    r.anchorMin = {0, 1};
-    r.anchorMax = {1, 1};
-    r.pivot = {0.5f, 1};
-    r.anchoredPosition = {0, -8, 0};
-    r.sizeDelta = {-40, 40};
-    auto& text = line.addComponent<engine::Text>();
-    // Cut on a character's first byte, so that a long path still ends in whole characters.
-    size_t shown = std::min<size_t>(why.size(), 160);
-    while (shown < why.size() && shown > 0 && (static_cast<unsigned char>(why[shown]) & 0xC0) == 0x80) --shown;
-    text.text = "Progress will not be kept: the save cannot be used (" + why.substr(0, shown) + (shown < why.size() ? "..." : "") + ")";
-    text.fontSize = 20;
-    text.color = {1, 0.78f, 0.35f, 1};
-}
 
 void TitleScript::loadLinks() {
     const std::string file = world().assetPath("Resources", LinksAssetName);
@@ -57,6 +37,36 @@ void TitleScript::loadLinks() {
     read("urlTwiter", urlTwiter);
     read("urlRate", urlRate);
     read("urlMore", urlMore);
+}
+
+// A catalogue that is there but cannot be read (content without items has none, and needs none).
+bool TitleScript::catalogueUnreadable() {
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(world().assetPath("Resources", "EquipmentDataSetting"), ec))) return false;
+    return EquipmentData::Instance(world()).unreadable();
+}
+
+// What the player must know before playing, in one line at the top of the title screen (the log
+// line alone is seldom seen): a save the game cannot use keeps this run's progress in memory
+// only; an item catalogue that cannot be read leaves the fighter without stats.
+void TitleScript::showUnkeptProgress() {
+    const std::string& why = world().store().unusableReason();
+    std::string shown;
+    if (!why.empty()) shown = "Progress will not be kept: the save cannot be used (" + engine::shortenedText(why, 160) + ")";
+    else if (catalogueUnreadable()) shown = "The item catalogue cannot be read (see the log): the fighter has no stats";
+    engine::GameObject* canvas = titulo ? titulo->gameObject().parent() : nullptr;
+    if (shown.empty() || !canvas) return;
+    engine::GameObject& line = world().createObject("UnkeptProgress", canvas);
+    engine::RectTransform& r = line.rect();
+    r.anchorMin = {0, 1};
+    r.anchorMax = {1, 1};
+    r.pivot = {0.5f, 1};
+    r.anchoredPosition = {0, -8, 0};
+    r.sizeDelta = {-40, 40};
+    auto& text = line.addComponent<engine::Text>();
+    text.text = shown;
+    text.fontSize = 20;
+    text.color = {1, 0.78f, 0.35f, 1};
 }
 
 void TitleScript::update() {

@@ -42,6 +42,7 @@ private:
     void openLink(const char* field, const std::string& url);
     void loadLinks();
     void showUnkeptProgress();
+    bool catalogueUnreadable();
 
     bool aparece = false;
 };

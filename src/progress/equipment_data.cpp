@@ -6,6 +6,7 @@
 #include "platform/scene/describe.h"
 #include "platform/base/log.h"
 #include "platform/scene/world.h"
+#include "platform/base/text_escape.h"
 #include "progress/save_player.h"
 
 namespace {
@@ -102,7 +103,7 @@ EquipmentData::EquipmentList EquipmentData::GetItemWithID(engine::World& world, 
     const EquipmentData& data = Instance(world);
     for (size_t i = 0; i < data.itemID.size(); ++i)
         if (data.itemID[i] == itemID) return data.recordAt(i);
-    if (!data.unreadable_) engine::logError("Item catalogue has no item with id \"" + itemID + "\"");
+    if (!data.unreadable_) engine::logError("Item catalogue has no item with id \"" + engine::shortenedText(itemID) + "\"");
     return {};
 }
 

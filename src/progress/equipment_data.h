@@ -94,6 +94,9 @@ public:
     /// Loads the asset from `world`'s assets and lists its problems, the four default equipped
     /// items (present, of their slot's type) included; for the content check.
     static std::vector<std::string> checkAsset(const engine::World& world);
+    /// True when the asset could not be loaded and this is the empty stand-in (every item lookup
+    /// then finds nothing, and a fighter wears no stats).
+    bool unreadable() const { return unreadable_; }
 
 private:
     template <class T> static void assignArray(std::vector<T>& held, const std::vector<T>& value) {

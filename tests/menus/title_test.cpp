@@ -144,4 +144,15 @@ TEST(TitleScript, ASaveThatCannotBeUsedIsShownOnTheTitleScreen) {
     EXPECT_EQ(usable.world->find("Canvas/UnkeptProgress"), nullptr);
 }
 
+// An item catalogue that is there but cannot be read leaves every fighter without stats: the title
+// screen says so (content without a catalogue needs none, and shows nothing).
+TEST(TitleScript, AnUnreadableItemCatalogueIsShownOnTheTitleScreen) {
+    TitleFixture f;
+    f.assets.write("Resources/EquipmentDataSetting.json", "{garbage");
+    f.title->start();
+    GameObject* line = f.world->find("Canvas/UnkeptProgress");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->getComponent<engine::Text>()->text, "The item catalogue cannot be read (see the log): the fighter has no stats");
+}
+
 }  // namespace

@@ -226,6 +226,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "field 'count': is -2147483649, outside the 32-bit range"},
         BadCase{"a float beyond its range", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "speed": 1e300}]}]})",
                 "field 'speed': is 1e+300, beyond the range of a float"},
+        BadCase{"a position beyond a float's range", R"({"objects": [{"name": "A", "position": [1e39, 0, 0]}]})",
+                "object 'A': field 'position': is 1e+39, beyond the range of a float"},
+        // An object's name is one piece of a path, shown in lines and labels.
+        BadCase{"a name with a NUL", R"({"objects": [{"name": "A\u0000B"}]})", "holds a control character"},
+        BadCase{"a name with a right-to-left mark", R"({"objects": [{"name": "A\u202eB"}]})", "holds a bidirectional mark"},
+        BadCase{"a name with a slash", R"({"objects": [{"name": "Canvas/Fake"}]})", "holds a \"/\", which separates the names of a path"},
+        BadCase{"a name that is not UTF-8", "{\"objects\": [{\"name\": \"A\xc3(\"}]}", "not valid"},
         BadCase{"an enumeration integer that is no value", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "mood": 7}]}]})",
                 "field 'mood': is 7, not one of the values 0 to 1"},
         // The contract: each declared rule broken by an otherwise whole Contracted component.

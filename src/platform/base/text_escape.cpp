@@ -1,5 +1,7 @@
 #include "platform/base/text_escape.h"
 
+#include <cstdint>
+
 namespace engine {
 
 namespace {
@@ -42,6 +44,41 @@ std::string escapeControl(std::string_view text) {
         }
     }
     return out;
+}
+
+std::string badNameReason(std::string_view name) {
+    for (size_t i = 0; i < name.size();) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c == '/') return "holds a \"/\", which separates the names of a path";
+        if (c < 0x20 || c == 0x7f) return "holds a control character";
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        // The length of the sequence, and the smallest code point it may write (no overlong forms).
+        const size_t n = c >= 0xf0 && c <= 0xf4 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 && c < 0xe0 ? 2 : 0;
+        if (n == 0 || i + n > name.size()) return "is not valid UTF-8";
+        uint32_t cp = c & (n == 2 ? 0x1f : n == 3 ? 0x0f : 0x07);
+        for (size_t k = 1; k < n; ++k) {
+            const auto b = static_cast<unsigned char>(name[i + k]);
+            if ((b & 0xc0) != 0x80) return "is not valid UTF-8";
+            cp = (cp << 6) | (b & 0x3f);
+        }
+        if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10ffff)) || (cp >= 0xd800 && cp <= 0xdfff))
+            return "is not valid UTF-8";
+        if (cp >= 0x80 && cp <= 0x9f) return "holds a control character";
+        if (cp == 0x061c || cp == 0x200e || cp == 0x200f || (cp >= 0x202a && cp <= 0x202e) || (cp >= 0x2066 && cp <= 0x2069))
+            return "holds a bidirectional mark";
+        i += n;
+    }
+    return {};
+}
+
+std::string shortenedText(std::string_view text, size_t limit) {
+    if (text.size() <= limit) return std::string(text);
+    size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80) --cut;
+    return std::string(text.substr(0, cut)) + "...";
 }
 
 }  // namespace engine

@@ -20,7 +20,8 @@ bool startsWithNoCase(std::string_view s, std::string_view prefix) {
 
 }  // namespace
 
-// "http://host..." or "https://host..." with a non-empty host and no spaces or control characters.
+// "http://host..." or "https://host..." with a non-empty host, no user part, and no spaces or
+// control characters.
 bool Application::isWebAddress(std::string_view url) {
     size_t rest;
     if (startsWithNoCase(url, "http://")) rest = 7;
@@ -32,7 +33,9 @@ bool Application::isWebAddress(std::string_view url) {
     }
     std::string_view authority = url.substr(rest);
     authority = authority.substr(0, authority.find_first_of("/?#"));
-    if (size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    // A user part ("https://user@host/") is refused: it can dress one host up as another
+    // ("https://trusted.example@other.example/"), and the game's links never need one.
+    if (authority.find('@') != std::string_view::npos) return false;
     std::string_view host;
     if (!authority.empty() && authority.front() == '[') {
         size_t close = authority.find(']');

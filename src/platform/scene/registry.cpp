@@ -1,6 +1,8 @@
 #include "platform/scene/registry.h"
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "platform/scene/describe.h"
 #include "platform/scene/template.h"
@@ -20,6 +22,8 @@ std::string LoadContext::fieldPath() const {
 namespace {
 float number(const Json& j, LoadContext& ctx) {
     if (!j.is_number()) ctx.fail("expected a number");
+    // 1e39 would become an infinity, which no position, angle or size survives.
+    if (std::abs(j.get<double>()) > double(std::numeric_limits<float>::max())) ctx.fail("is " + j.dump() + ", beyond the range of a float");
     return j.get<float>();
 }
 

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "platform/base/log.h"
+#include "platform/base/text_escape.h"
 #include "platform/scene/describe.h"
 #include "platform/scene/scheduler.h"
 #include "platform/scene/template.h"
@@ -246,6 +247,10 @@ GameObject* Loader::build(const Json& j, GameObject* parent, const std::string& 
     if (j.contains("name")) {
         if (!j["name"].is_string()) fail("\"name\" must be a text");
         name = j["name"].get<std::string>();
+        if (const std::string why = badNameReason(name); !why.empty()) {
+            objectPath_ = parentPath;
+            fail("the name \"" + escapeControl(shortenedText(name)) + "\" " + why);
+        }
     }
     objectPath_ = parentPath.empty() ? name : parentPath + "/" + name;
     for (auto it = j.begin(); it != j.end(); ++it) {

@@ -16,6 +16,7 @@
 #include "platform/base/log.h"
 #include "platform/store/file_lock.h"
 #include "platform/store/move_aside.h"
+#include "platform/base/text_escape.h"
 
 namespace engine {
 
@@ -136,7 +137,7 @@ struct SettingsStore::Impl {
     // it is until the game writes the key, and the first read of it says so in one line.
     void wrongValue(std::string_view key, const std::string& found, const std::string& fallback) {
         if (!reported.insert(std::string(key)).second) return;
-        logError("settings store: \"" + std::string(key) + "\" holds " + found + "; the default " + fallback +
+        logError("settings store: \"" + shortenedText(key) + "\" holds " + found + "; the default " + fallback +
                  " is used, and the saved value is kept until the game writes this key");
     }
 
@@ -302,7 +303,7 @@ struct SettingsStore::Impl {
             if (depth == 0 && afterCommit) afterCommit();  // a write outside a transaction commits itself
             return true;
         }
-        failed("writing \"" + std::string(key) + "\"");
+        failed("writing \"" + shortenedText(key) + "\"");
         forget(key);
         return false;
     }
@@ -447,7 +448,7 @@ int SettingsStore::getInt(std::string_view key, int defaultValue) const {
         return defaultValue;
     }
     if (rc == SQLITE_DONE) impl_->knownSlot(key).kind = Impl::Known::Kind::Absent;
-    else impl_->failed("reading \"" + std::string(key) + "\"");
+    else impl_->failed("reading \"" + shortenedText(key) + "\"");
     return defaultValue;
 }
 
@@ -492,7 +493,7 @@ void SettingsStore::readText(std::string_view key, std::string_view defaultValue
         return void(out.assign(defaultValue));
     }
     if (rc == SQLITE_DONE) impl_->knownSlot(key).kind = Impl::Known::Kind::Absent;
-    else impl_->failed("reading \"" + std::string(key) + "\"");
+    else impl_->failed("reading \"" + shortenedText(key) + "\"");
     out.assign(defaultValue);
 }
 
@@ -515,7 +516,7 @@ bool SettingsStore::hasKey(std::string_view key) const {
     sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
     const int rc = step(s);
     if (rc == SQLITE_DONE) impl_->knownSlot(key).kind = Impl::Known::Kind::Absent;
-    else if (rc != SQLITE_ROW) impl_->failed("reading \"" + std::string(key) + "\"");
+    else if (rc != SQLITE_ROW) impl_->failed("reading \"" + shortenedText(key) + "\"");
     return rc == SQLITE_ROW;
 }
 
