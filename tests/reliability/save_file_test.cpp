@@ -3,12 +3,14 @@
 // or log file used through a symbolic link.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -21,6 +23,7 @@
 #include "platform/store/move_aside.h"
 #include "platform/store/settings_store.h"
 #include "support/damaged_save.h"
+#include "support/shipped.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -42,7 +45,8 @@ void writeBytes(const std::string& path, const std::string& bytes) { std::ofstre
 // Every file of the folder, by name, with its bytes.
 std::map<std::string, std::string> filesIn(const std::string& dir) {
     std::map<std::string, std::string> out;
-    for (const auto& e : fs::directory_iterator(dir)) out[e.path().filename().string()] = readBytes(e.path().string());
+    for (const auto& e : fs::directory_iterator(dir))
+        out[e.path().filename().string()] = e.is_regular_file() && !e.is_symlink() ? readBytes(e.path().string()) : "(not a regular file)";
     return out;
 }
 
@@ -223,6 +227,111 @@ TEST(MoveAside, AKillAtAnyStepLeavesTheOriginalSetOrAWholeKeptCopy) {
     }
 }
 
+// An intent file that names anything but a kept copy of the save, in the save's own folder, is
+// not a move of this save: one line, the intent left where it is, the save opened as it is and
+// nothing outside touched. A well-formed intent whose files have changed since (or that does not
+// say which files it began with, and of which nothing has moved) is dropped with one line.
+TEST(MoveAside, AnIntentIsFollowedOnlyWhereItCanLoseNothing) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "FIFOs and links of the native file system";
+#endif
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& dir, const std::string& save)> make;
+        const char* says;
+        bool intentLeft;
+    };
+    auto intent = [](const std::string& save, const std::string& text) { writeBytes(save + ".moving", text); };
+    const std::vector<Case> cases = {
+        {"the save itself", [&](auto&, auto& save) { intent(save, save + "\nfile\n"); }, "which is not a kept copy", true},
+        {"the save's log", [&](auto&, auto& save) { intent(save, save + "-wal\nfile\n"); }, "which is not a kept copy", true},
+        {"cut off before the save's name", [&](auto& dir, auto& save) { intent(save, dir + "/sa\nfile\n"); }, "which is not a kept copy", true},
+        {"walking out of the folder",
+         [&](auto& dir, auto& save) {
+             fs::create_directories(dir + "/save.db-x");
+             intent(save, dir + "/save.db-x/../../victim/save.db.bak\nfile\n");
+         },
+         "which is not a kept copy", true},
+        {"through a linked folder",
+         [&](auto& dir, auto& save) {
+             fs::create_symlink(dir + "/../victim", dir + "/linked");
+             intent(save, dir + "/linked/save.db.bak\nfile\n");
+         },
+         "which is not a kept copy", true},
+        {"a file it does not know", [&](auto&, auto& save) { intent(save, save + ".bak\nfile\n-secret\n"); }, "unknown file", true},
+        {"empty", [&](auto&, auto& save) { intent(save, ""); }, "not a whole intent", true},
+        {"cut off mid-line", [&](auto&, auto& save) { intent(save, save + ".bak\nfi"); }, "not a whole intent", true},
+        {"a folder", [](auto&, auto& save) { fs::create_directories(save + ".moving"); }, "it is a folder", true},
+        {"a FIFO", [](auto&, auto& save) { ASSERT_EQ(::mkfifo((save + ".moving").c_str(), 0644), 0); }, "not a regular file", true},
+        {"stale, saying nothing of its files", [&](auto&, auto& save) { intent(save, save + ".bak\nfile\n"); }, "dropped the interrupted move", false},
+        {"stale, its file changed since",
+         [&](auto&, auto& save) { intent(save, save + ".bak\nfile 1 2 3\n"); },
+         "has changed since the move began", false},
+        {"stale, with a file it did not list",
+         [&](auto&, auto& save) {
+             writeBytes(save + "-journal", "");
+             intent(save, save + ".bak\n-wal\n");
+         },
+         "the move did not list it", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir top("intent");
+        const std::string dir = top.file("data"), save = dir + "/save.db";
+        fs::create_directories(top.file("victim"));
+        writeBytes(top.file("victim/save.db.bak"), "someone else's");
+        SettingsStore::open(save)->setInt("MyMoney", 345);
+        c.make(dir, save);
+        engine::Log::instance().clear();
+        auto store = SettingsStore::open(save);
+        EXPECT_EQ(store->getInt("MyMoney"), 345) << "the save is used as it is";
+        EXPECT_TRUE(store->unusableReason().empty());
+        const auto errors = testsupport::errorLines();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(save + ".moving"), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find(c.says), std::string::npos) << errors[0];
+        EXPECT_EQ(fs::exists(fs::symlink_status(save + ".moving")), c.intentLeft);
+        EXPECT_FALSE(fs::exists(save + ".bak"));
+        EXPECT_EQ(readBytes(top.file("victim/save.db.bak")), "someone else's");
+    }
+}
+
+// A lock file that cannot be locked never means a run without the lock: a folder, a link or a FIFO
+// at its place refuses the game with one line naming it and saying what to do, the save untouched.
+TEST(OneGamePerSave, ALockPathThatCannotBeLockedRefusesTheGame) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "FIFOs and links of the native file system";
+#endif
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& lock)> make;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a folder", [](const std::string& lock) { fs::create_directories(lock); }, "is a folder"},
+        {"a link", [](const std::string& lock) { fs::create_symlink(lock + ".elsewhere", lock); }, "is a symbolic link"},
+        {"a FIFO", [](const std::string& lock) { ASSERT_EQ(::mkfifo(lock.c_str(), 0644), 0); }, "is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir("lock-path");
+        const std::string save = dir.file("save.db");
+        SettingsStore::open(save)->setInt("MyMoney", 12);
+        fs::remove(save + ".lock");
+        c.make(save + ".lock");
+        const auto before = filesIn(dir.path());
+        try {
+            SettingsStore::open(save);
+            ADD_FAILURE() << "the store opened without its lock";
+        } catch (const engine::StoreRefused& e) {
+            const std::string m = e.what();
+            EXPECT_NE(m.find(save + ".lock " + c.says), std::string::npos) << m;
+            EXPECT_NE(m.find("remove or rename " + save + ".lock"), std::string::npos) << m;
+        }
+        EXPECT_EQ(filesIn(dir.path()), before);
+    }
+}
+
 // --- links ---------------------------------------------------------------------------------------
 
 TEST(SaveLinks, ASymlinkedSaveIsRefusedAndTheLogIsNeverWrittenThroughALink) {
@@ -245,6 +354,40 @@ TEST(SaveLinks, ASymlinkedSaveIsRefusedAndTheLogIsNeverWrittenThroughALink) {
     EXPECT_EQ(readBytes(dir.file("elsewhere/target.log")), "") << "the log was written through the link";
     EXPECT_TRUE(fs::is_symlink(save));
     EXPECT_EQ(SettingsStore::open(real)->getInt("MyMoney"), 0 + 12) << "the linked save is untouched";
+}
+
+// The log beside the save is opened without waiting: a FIFO there is refused with one line and the
+// run goes on; a log whose older copy's place cannot be used (a folder at sword-duel.log.1) is not
+// written on past its limit, rather than trying again at every line.
+TEST(SaveLinks, TheLogIsNeverAFifoAndARotationThatCannotBeDoneStopsIt) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "the browser build has no log file";
+#endif
+    const std::string script = "frames 1\n";
+    {
+        TempDir dir("log-fifo");
+        ASSERT_EQ(::mkfifo(dir.file("sword-duel.log").c_str(), 0644), 0);
+        std::ostringstream out, err;
+        const int code = app::runGame({"--headless", "--quiet", "--script", dir.write("s.scenario", script), "--save", dir.file("save.db"),
+                                       "--assets", bottest::shippedAssets()},
+                                      out, err, nullptr);
+        EXPECT_EQ(code, 0) << err.str();
+        EXPECT_NE(err.str().find("the log file " + dir.file("sword-duel.log") + " is not a regular file; it is not written"), std::string::npos)
+            << err.str();
+    }
+    {
+        TempDir dir("log-rotate");
+        const std::string full(1100 * 1024, 'x');
+        writeBytes(dir.file("sword-duel.log"), full);
+        fs::create_directories(dir.file("sword-duel.log.1"));
+        std::ostringstream out, err;
+        const int code = app::runGame({"--headless", "--quiet", "--script", dir.write("s.scenario", script), "--save", dir.file("save.db"),
+                                       "--assets", bottest::shippedAssets()},
+                                      out, err, nullptr);
+        EXPECT_EQ(code, 0) << err.str();
+        EXPECT_NE(err.str().find("cannot be moved to " + dir.file("sword-duel.log.1")), std::string::npos) << err.str();
+        EXPECT_EQ(readBytes(dir.file("sword-duel.log")).size(), full.size()) << "the log grew past its limit";
+    }
 }
 
 }  // namespace
