@@ -9,7 +9,12 @@
 #include <vector>
 
 #include "app/game.h"
+#include "app/recorder.h"
+#include "app/scenario.h"
 #include "backend/headless/headless_backend.h"
+#include "platform/base/log.h"
+#include "platform/base/read_file.h"
+#include "platform/scene/world.h"
 #include "platform/store/settings_store.h"
 #include "support/temp_dir.h"
 
@@ -195,6 +200,33 @@ TEST(RecordedRun, TheSaveAndItsFilesAndLinksAreNeverRecordedOnto) {
     }
     EXPECT_EQ(readFile(dir.file("elsewhere.txt")), "kept");
     EXPECT_EQ(engine::SettingsStore::open(save)->getInt("MyMoney"), 77);
+}
+
+// The recorder stops at the limit a script may hold, with one line, and what it wrote is a whole
+// script that the game reads back (a long play with drags passes 1 MiB in about 12 minutes).
+TEST(RecordedRun, ARecordingStopsAtTheScriptLimitAndStaysReadable) {
+    TempDir dir("record-limit");
+    engine::Log::instance().clear();
+    engine::World world;
+    app::ScriptRecorder recorder;
+    std::string error;
+    const std::string path = dir.file("long.scenario");
+    ASSERT_TRUE(recorder.open(path, dir.file("save.db"), error)) << error;
+    recorder.begin(world, 1, 60, "Title");
+    world.input().pointerDown({10, 10});
+    for (int i = 0; i < 80000; ++i) {
+        world.input().pointerMove({100.25f + static_cast<float>(i % 1000), 200.5f + static_cast<float>(i % 700)});
+        world.step();
+    }
+    world.setFrameObserver(nullptr);
+    recorder.finish();
+    const std::string script = readFile(path);
+    EXPECT_LE(script.size(), engine::file_limits::kScript);
+    EXPECT_GT(script.size(), engine::file_limits::kScript - 100);
+    EXPECT_EQ(script.back(), '\n');
+    EXPECT_EQ(engine::Log::instance().count("has reached the limit of a script (1 MiB); the rest of the run is not recorded"), 1);
+    const app::Script parsed = app::parseScript(script);
+    EXPECT_TRUE(parsed.errors.empty()) << parsed.errors.front().message;
 }
 
 }  // namespace
