@@ -6,6 +6,7 @@
 #include "platform/scene/describe.h"
 #include "platform/base/log.h"
 #include "platform/base/text_escape.h"
+#include "platform/store/settings_store.h"
 #include "progress/equipment_data.h"
 
 void TitleScript::awake() { loadLinks(); }

@@ -15,9 +15,9 @@
 
 #include "combat/enemy_controller.h"
 #include "combat/game_manager.h"
-#include "platform/log.h"
-#include "platform/settings_store.h"
-#include "platform/world.h"
+#include "platform/base/log.h"
+#include "platform/store/settings_store.h"
+#include "platform/scene/world.h"
 #include "progress/save_player.h"
 #include "support/shipped.h"
 #include "support/temp_dir.h"
