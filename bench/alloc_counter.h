@@ -10,6 +10,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+// Compilers' x86 intrinsics headers (which SDL's headers pull in) declare posix_memalign again in
+// mm_malloc.h, clang's without glibc's noexcept: seen before the definition below, that declaration
+// is a system header's redeclaration, which clang accepts; seen after it, it is an error.
+#if __has_include(<mm_malloc.h>)
+#include <mm_malloc.h>
+#endif
 
 extern "C" {
 void* __libc_malloc(std::size_t);
