@@ -110,10 +110,17 @@ TEST(OneGamePerSave, TwoBotsOnOneSave) {
     while (readBytes(save + ".lock") != std::to_string(first) + "\n" && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_EQ(readBytes(save + ".lock"), std::to_string(first) + "\n");
+    // The first is held still while the second starts, so that it cannot reach its end first
+    // however the machine schedules the two; it holds the save all the while.
+    int status = 0;
+    ASSERT_EQ(::kill(first, SIGSTOP), 0);
+    ASSERT_EQ(::waitpid(first, &status, WUNTRACED), first);
+    ASSERT_TRUE(WIFSTOPPED(status)) << status;
 
     const bottest::BotRun second = bottest::runBot(save, {"--seed", "4", "--seconds", "30"});
-    int status = 0;
-    EXPECT_EQ(::waitpid(first, &status, WNOHANG), 0) << "the first game still ran when the second was refused";
+    const pid_t ended = ::waitpid(first, &status, WNOHANG);
+    ::kill(first, SIGCONT);
+    EXPECT_EQ(ended, 0) << "the first game still ran when the second was refused";
     EXPECT_EQ(second.code, 1);
     EXPECT_EQ(second.err, "sword-duel: the save file " + save + " is open in another game (process " + std::to_string(first) +
                               "); close that game first\n");

@@ -292,6 +292,22 @@ std::string readAll(int fd) {
     return out;
 }
 
+// Reads the writer's reports until it has acknowledged `writes` purchases or wins (or stopped by
+// itself), so that a kill lands among writes however slowly a loaded machine runs the writer.
+std::string readUntilAcknowledged(int fd, int writes) {
+    std::string out;
+    int seen = 0;
+    char c = 0;
+    while (seen < writes && ::read(fd, &c, 1) == 1) {
+        out += c;
+        if (c != '\n') continue;
+        const size_t start = out.rfind('\n', out.size() - 2);
+        const char kind = out[start == std::string::npos ? 0 : start + 1];
+        if (kind == 'B' || kind == 'W') ++seen;
+    }
+    return out;
+}
+
 TEST(StoreUnderKill, EveryKillLeavesAWholeDurableStateTheGameCouldHaveWritten) {
 #ifdef __EMSCRIPTEN__
     GTEST_SKIP() << "it forks the writer it kills; the browser build under node has no fork";
@@ -317,8 +333,13 @@ TEST(StoreUnderKill, EveryKillLeavesAWholeDurableStateTheGameCouldHaveWritten) {
         int pipeFds[2];
         ASSERT_EQ(::pipe(pipeFds), 0);
         const uint32_t childSeed = rng();
-        // Mostly while writing; now and then during the open, which recovers the last crash.
-        const int delayUs = static_cast<int>(rng() % 40'000);
+        // Mostly while writing: a random moment after the writer acknowledged its first one to
+        // three writes (counted, not timed, so a slow machine still kills among writes); one kill
+        // in four at a random moment from the start, mostly during the open, which recovers the
+        // last crash.
+        const bool fromStart = rng() % 4 == 0;
+        const int writesFirst = 1 + static_cast<int>(rng() % 3);
+        const int delayUs = static_cast<int>(rng() % (fromStart ? 40'000 : 5'000));
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -326,11 +347,13 @@ TEST(StoreUnderKill, EveryKillLeavesAWholeDurableStateTheGameCouldHaveWritten) {
             writeProgressUntilKilled(path, items, childSeed, pipeFds[1]);
         }
         ::close(pipeFds[1]);
+        std::string reports = fromStart ? "" : readUntilAcknowledged(pipeFds[0], writesFirst);
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
-        const Acks acks = parseAcks(readAll(pipeFds[0]));
+        reports += readAll(pipeFds[0]);
+        const Acks acks = parseAcks(reports);
         ::close(pipeFds[0]);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
             << "the writer stopped by itself (status " << status << "): " << acks.error;

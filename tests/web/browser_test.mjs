@@ -47,10 +47,16 @@ async function swipe(page, finger, from, to, moves = 4) {
   await finger.up();
 }
 
-/// World steps taken over `ms` of real time.
-async function stepsOver(page, ms) {
+/// World steps taken while the browser gives the page `frames` animation frames: the game's loop
+/// runs once a frame, so a page that should step would have stepped in each (counted, not timed,
+/// so a slow machine gives it as many chances as a fast one).
+async function stepsOverFrames(page, frames = 30) {
   const a = (await state(page)).steps;
-  await sleep(ms);
+  await page.evaluate((frames) => new Promise((done) => {
+    let left = frames;
+    const next = () => (--left > 0 ? requestAnimationFrame(next) : done());
+    requestAnimationFrame(next);
+  }), frames);
   return (await state(page)).steps - a;
 }
 
@@ -300,13 +306,13 @@ describe("the game page on a phone", () => {
       await until(page, "the portrait screen noticed", (s) => s.portrait);
       const shown = await page.evaluate(() => getComputedStyle(document.getElementById("turn")).display);
       assert.equal(shown, "flex", "the turn overlay shows");
-      assert.equal(await stepsOver(page, 1000), 0, "no step while portrait");
+      assert.equal(await stepsOverFrames(page), 0, "no step while portrait");
       await page.setViewport(PHONE);
       await until(page, "landscape again", (s) => !s.portrait);
       assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById("turn")).display), "none");
       // Back in landscape the battle shows its pause screen, and no time passes until Resume.
       const paused = await until(page, "the battle paused", (s) => s.paused);
-      await sleep(500);
+      await stepsPass(page, 30);
       assert.equal((await state(page)).time, paused.time, "no time passes while paused");
       const { x, y } = buttonCentre(await state(page), "PauseCanvas/PausePanel/Box/ButtonResume");
       await new Finger(page).tap(x, y);
@@ -329,7 +335,7 @@ describe("the game page on a phone", () => {
         }, state);
       await setVisibility("hidden");
       const hidden = await until(page, "the page hidden", (s) => s.hidden);
-      assert.equal(await stepsOver(page, 1000), 0, "no step while hidden");
+      assert.equal(await stepsOverFrames(page), 0, "no step while hidden");
       const copied = await until(page, "a copy on hiding", (s) => s.syncs.done > before.syncs.done && !s.syncs.running);
       assert.ok(copied.syncs.failed === 0 && hidden.steps === copied.steps);
       await setVisibility("visible");
@@ -347,7 +353,11 @@ describe("the game page on a phone", () => {
       await second.setViewport(PHONE);
       await second.goto(server.url + "?scene=Mainmenu&seed=1", { waitUntil: "load" });
       await second.waitForFunction(() => Module.sdPage.waitingForOtherPage, { timeout: 30000 });
-      await sleep(1000);
+      // The second page's request for the save's lock waits behind the first page's.
+      await second.waitForFunction(async () => {
+        const locks = await navigator.locks.query();
+        return locks.held.some((l) => l.name === "sword-duel-save") && locks.pending.some((l) => l.name === "sword-duel-save");
+      }, { timeout: 30000 });
       const waiting = await second.evaluate(() => ({
         started: Module.sdPage.runtimeReady || document.querySelector('script[src="game.js"]') !== null,
         text: document.getElementById("message").textContent,
@@ -355,7 +365,7 @@ describe("the game page on a phone", () => {
       assert.equal(waiting.started, false, "the game did not start in the second page");
       assert.match(waiting.text, /open in another tab/);
       await first.bringToFront();  // a tab behind another gets no animation frames
-      assert.ok((await stepsOver(first, 500)) > 0, "the first page plays on");
+      await stepsPass(first);  // the first page plays on (fails after 30 s without a step)
 
       await first.close();
       await second.waitForFunction(() => Module.sdPage.firstFrameAt !== null, { timeout: 60000 });
