@@ -333,13 +333,12 @@ TEST(StoreUnderKill, EveryKillLeavesAWholeDurableStateTheGameCouldHaveWritten) {
         int pipeFds[2];
         ASSERT_EQ(::pipe(pipeFds), 0);
         const uint32_t childSeed = rng();
-        // Mostly while writing: a random moment after the writer acknowledged its first one to
-        // three writes (counted, not timed, so a slow machine still kills among writes); one kill
-        // in four at a random moment from the start, mostly during the open, which recovers the
-        // last crash.
+        // Mostly while writing: up to 40 ms after the writer acknowledged its first one to three
+        // writes (counted, not timed, so that a slow machine still kills among writes); one kill
+        // in four within 2 ms of the start, often during the open, which recovers the last crash.
         const bool fromStart = rng() % 4 == 0;
         const int writesFirst = 1 + static_cast<int>(rng() % 3);
-        const int delayUs = static_cast<int>(rng() % (fromStart ? 40'000 : 5'000));
+        const int delayUs = static_cast<int>(rng() % (fromStart ? 2'000 : 40'000));
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
