@@ -1,9 +1,22 @@
-// The engine's per-frame cost: N objects, each with a per-frame component doing a little
-// arithmetic and a routine that waits for the next frame in a loop. Reports nanoseconds per
-// object-frame and heap allocations per steady frame (a counting global operator new).
+// The engine's costs for N objects, each with a per-frame component doing a little arithmetic and
+// a routine that waits for the next frame in a loop:
+//   - BM_EngineFrame/N: nanoseconds per object-frame and heap allocations per steady frame (a
+//     counting allocator, alloc_counter.h);
+//   - BM_Floor/N: the same workload with no engine (floor.h: one virtual update and one coroutine
+//     resume per object), run beside it; the summary after the table gives engine / floor per N;
+//   - BM_EngineSetUp/N: making the N objects, their components and routines, and the first frame
+//     that starts them;
+//   - BM_EngineTearDown/N: destroying that world (every object, component and routine).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
 #include "alloc_counter.h"
+#include "floor.h"
 #include "platform/scene/component.h"
 #include "platform/scene/world.h"
 
@@ -26,14 +39,24 @@ public:
     }
 };
 
-void BM_EngineFrame(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    engine::World world;
+void populate(engine::World& world, int n) {
     for (int i = 0; i < n; ++i) {
         auto& o = world.createObject("spinner");
         auto& s = o.addComponent<Spinner>();
         s.startRoutine(s.Tick());
     }
+}
+
+void perObjectFrame(benchmark::State& state, long frames, int n) {
+    state.SetItemsProcessed(frames * n);
+    state.counters["ns_per_object_frame"] =
+        benchmark::Counter(static_cast<double>(frames * n), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_EngineFrame(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    engine::World world;
+    populate(world, n);
     for (int i = 0; i < 3; ++i) world.step();  // start phase and first resumes are not steady frames
     long allocsBefore = benchalloc::count();
     long frames = 0;
@@ -42,14 +65,107 @@ void BM_EngineFrame(benchmark::State& state) {
         ++frames;
     }
     long allocs = benchalloc::count() - allocsBefore;
-    state.SetItemsProcessed(frames * n);
-    state.counters["ns_per_object_frame"] =
-        benchmark::Counter(static_cast<double>(frames * n), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    perObjectFrame(state, frames, n);
     state.counters["allocs_per_frame"] = frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0;
     if (allocs != 0) state.SkipWithError("heap allocations in steady frames");
 }
-BENCHMARK(BM_EngineFrame)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineFrame)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+void BM_Floor(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    floorbench::Frame frame(n);
+    for (int i = 0; i < 3; ++i) frame.step(1.0f / 60.0f);
+    long frames = 0;
+    for (auto _ : state) {
+        frame.step(1.0f / 60.0f);
+        ++frames;
+    }
+    perObjectFrame(state, frames, n);
+}
+BENCHMARK(BM_Floor)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+using Clock = std::chrono::steady_clock;
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// The timed part of each iteration (the rest builds or frees the world around it).
+struct Timed {
+    double seconds = 0;
+    long iterations = 0;
+    void add(benchmark::State& state, double s) {
+        state.SetIterationTime(s);
+        seconds += s;
+        ++iterations;
+    }
+    void report(benchmark::State& state, int n) const {
+        if (iterations) state.counters["ns_per_object"] = seconds / static_cast<double>(iterations) / n * 1e9;
+    }
+};
+
+void BM_EngineSetUp(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Timed timed;
+    for (auto _ : state) {
+        auto world = std::make_unique<engine::World>();
+        const auto start = Clock::now();
+        populate(*world, n);
+        world->step();
+        timed.add(state, secondsSince(start));
+        world.reset();
+    }
+    timed.report(state, n);
+}
+BENCHMARK(BM_EngineSetUp)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_EngineTearDown(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Timed timed;
+    for (auto _ : state) {
+        auto world = std::make_unique<engine::World>();
+        populate(*world, n);
+        for (int i = 0; i < 3; ++i) world->step();
+        const auto start = Clock::now();
+        world.reset();
+        timed.add(state, secondsSince(start));
+    }
+    timed.report(state, n);
+}
+BENCHMARK(BM_EngineTearDown)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The console table, then for each N the engine's frame over the floor's (medians when the run
+// has repetitions).
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.error_occurred || (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")) continue;
+            const std::string name = r.run_name.function_name;
+            if (name != "BM_EngineFrame" && name != "BM_Floor") continue;
+            const auto it = r.counters.find("ns_per_object_frame");
+            if (it != r.counters.end()) perObject_[r.run_name.args][name] = it->second.value;  // seconds
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        for (const auto& [args, byName] : perObject_) {
+            const auto engine = byName.find("BM_EngineFrame"), floor = byName.find("BM_Floor");
+            if (engine == byName.end() || floor == byName.end() || floor->second <= 0) continue;
+            std::printf("engine / floor at %s objects: %.2f (%.2f against %.2f ns per object-frame)\n", args.c_str(),
+                        engine->second / floor->second, engine->second * 1e9, floor->second * 1e9);
+        }
+    }
+
+private:
+    std::map<std::string, std::map<std::string, double>> perObject_;
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
