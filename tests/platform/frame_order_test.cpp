@@ -466,6 +466,64 @@ TEST_F(FrameOrder, RoutinesDieWithTheirOwner) {
     EXPECT_FALSE(traced("A.routine2@2"));
 }
 
+// Each component's routines are stopped through a list of its own: stopping one component's,
+// one of them, or one finishing by itself, leaves every other routine running, in start order.
+TEST_F(FrameOrder, StoppingOneComponentsRoutinesLeavesEveryOtherOne) {
+    Ticker& a = ticker("A");
+    Ticker& b = ticker("B");
+    Ticker& c = ticker("C");
+    world->step();
+    std::vector<engine::RoutineHandle> bs;
+    for (int i = 0; i < 3; ++i) {
+        a.startRoutine(a.EveryFrame(i == 1 ? 1 : 4));  // A's middle routine ends by itself
+        bs.push_back(b.startRoutine(b.EveryFrame(4)));
+        c.startRoutine(c.EveryFrame(4));
+    }
+    EXPECT_EQ(world->routineCount(), 9u);
+    b.stopRoutine(bs[1]);
+    world->step();  // A's middle routine finishes
+    EXPECT_EQ(world->routineCount(), 7u);
+    b.stopAllRoutines();
+    EXPECT_EQ(world->routineCount(), 5u);
+    for (const auto& h : bs) EXPECT_FALSE(b.routineRunning(h));
+    g_trace.clear();
+    world->step();
+    std::vector<std::string> routines;
+    for (const auto& t : g_trace)
+        if (t.find(".routine") != std::string::npos) routines.push_back(t);
+    EXPECT_EQ(routines, (std::vector<std::string>{"A.routine2@3", "C.routine2@3", "C.routine2@3", "A.routine2@3", "C.routine2@3"}));
+    world->destroy(a.gameObject());
+    EXPECT_EQ(world->routineCount(), 3u);
+    auto again = b.startRoutine(b.EveryFrame(4));  // B's emptied list takes a new one
+    EXPECT_TRUE(b.routineRunning(again));
+    world->destroy(c.gameObject());
+    EXPECT_EQ(world->routineCount(), 1u);
+    EXPECT_TRUE(b.routineRunning(again));
+}
+
+// Many roots and children dying in one frame leave the rest of the tree as it was, in order.
+TEST_F(FrameOrder, ManyDeathsInOneFrameKeepTheSurvivorsInOrder) {
+    std::vector<engine::GameObject*> roots;
+    for (int i = 0; i < 8; ++i) {
+        auto& r = world->createObject("R" + std::to_string(i));
+        for (int j = 0; j < 4; ++j) world->createObject("C" + std::to_string(j)).setParent(&r);
+        roots.push_back(&r);
+    }
+    world->step();
+    for (int i = 0; i < 8; i += 2) world->destroy(*roots[i]);
+    auto kids = roots[3]->children();
+    world->destroy(*kids[0]);
+    world->destroy(*kids[2]);
+    world->step();
+    std::vector<std::string> names;
+    for (const engine::GameObject* r : world->roots()) names.push_back(r->name());
+    EXPECT_EQ(names, (std::vector<std::string>{"R1", "R3", "R5", "R7"}));
+    std::vector<std::string> children;
+    for (const engine::GameObject* ch : roots[3]->children()) children.push_back(ch->name());
+    EXPECT_EQ(children, (std::vector<std::string>{"C1", "C3"}));
+    EXPECT_EQ(roots[5]->children().size(), 4u);
+}
+
 TEST_F(FrameOrder, FindSeesActiveObjectsOnlyAndFollowsPaths) {
     auto& root = world->createObject("Canvas");
     auto& panel = world->createObject("Panel", &root);

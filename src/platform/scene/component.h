@@ -72,10 +72,12 @@ public:
 private:
     friend class GameObject;
     friend class World;
+    friend class Scheduler;
     GameObject* object_ = nullptr;
     World* world_ = nullptr;  // the object's, kept here so a frame's calls read one object
     const ComponentType* type_ = nullptr;
     uint16_t typeIndex_ = kUnregisteredType;
+    uint32_t firstRoutine_ = UINT32_MAX;  // the scheduler's slot of its latest routine, the head of a list of them
     bool objectActive_ = false;  // the object's activeInHierarchy(), kept up to date by the object
     bool started_ = false;
     bool awoken_ = false;

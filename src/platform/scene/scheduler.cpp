@@ -105,6 +105,10 @@ RoutineHandle Scheduler::start(Component& owner, Routine routine, double now, ui
     Slot& s = slots_[index];
     s.live = true;
     s.entry = entry;
+    s.previousOfOwner = kNoSlot;
+    s.nextOfOwner = owner.firstRoutine_;
+    if (s.nextOfOwner != kNoSlot) slots_[s.nextOfOwner].previousOfOwner = index;
+    owner.firstRoutine_ = index;
     Entry& e = entries_.emplace_back();
     e.handle = h;
     e.owner = &owner;
@@ -159,6 +163,10 @@ void Scheduler::release(uint32_t entry) {
     Slot& s = slots_[e.slot];
     s.live = false;
     ++s.generation;
+    if (s.previousOfOwner != kNoSlot) slots_[s.previousOfOwner].nextOfOwner = s.nextOfOwner;
+    else e.owner->firstRoutine_ = s.nextOfOwner;
+    if (s.nextOfOwner != kNoSlot) slots_[s.nextOfOwner].previousOfOwner = s.previousOfOwner;
+    s.previousOfOwner = s.nextOfOwner = kNoSlot;
     free_.push_back(e.slot);
     e.handle = nullptr;
     e.owner = nullptr;
@@ -197,12 +205,21 @@ void Scheduler::stop(RoutineHandle h) {
     release(s.entry);
 }
 
-void Scheduler::stopAll(const Component& owner) {
-    for (uint32_t i = 0; i < entries_.size(); ++i) {
-        Entry& e = entries_[i];
-        if (!e.handle || e.owner != &owner) continue;
-        if (e.running) e.stopRequested = true;
-        else release(i);
+void Scheduler::stopAll(Component& owner) {
+    // Freeing a frame runs its locals' destructors, which may start or stop routines of this
+    // owner too: after each release the walk begins again at the list's head. The routines in
+    // the middle of a step (at most the nesting of steps) are only marked, and passed over.
+    uint32_t at = owner.firstRoutine_;
+    while (at != kNoSlot) {
+        const Slot& s = slots_[at];
+        Entry& e = entries_[s.entry];
+        if (e.running) {
+            e.stopRequested = true;
+            at = s.nextOfOwner;
+            continue;
+        }
+        release(s.entry);
+        at = owner.firstRoutine_;
     }
 }
 

@@ -16,7 +16,8 @@ public:
     /// Takes the routine, runs its first step now, and keeps it if it has more.
     RoutineHandle start(Component& owner, Routine routine, double now, uint64_t frame);
     void stop(RoutineHandle h);
-    void stopAll(const Component& owner);
+    /// Stops the owner's routines: a walk of its own list, whatever else runs.
+    void stopAll(Component& owner);
     bool running(RoutineHandle h) const;
     /// The routine phase: resumes every routine whose wait is over.
     void resumeDue(double now, uint64_t frame);
@@ -36,10 +37,15 @@ private:
         bool running = false;              // its step is under way (a step may start or stop routines)
         bool stopRequested = false;        // stopped from inside its own step: released once it suspends
     };
-    // What names a routine from outside (RoutineHandle): its generation and its entry.
+    // What names a routine from outside (RoutineHandle): its generation and its entry. The live
+    // slots of one component form a list (Component::firstRoutine_ its head), so stopping a
+    // component's routines costs what it has, not what the world runs.
+    static constexpr uint32_t kNoSlot = UINT32_MAX;
     struct Slot {
         uint32_t generation = 1;
         uint32_t entry = 0;  // index in entries_, renewed when the array is compacted
+        uint32_t previousOfOwner = kNoSlot;
+        uint32_t nextOfOwner = kNoSlot;
         bool live = false;
     };
     void resumeEntry(uint32_t entry, double now, uint64_t frame);

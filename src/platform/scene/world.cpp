@@ -427,15 +427,20 @@ void World::flushDestroyed() {
     sceneListeners_.erase(std::remove_if(sceneListeners_.begin(), sceneListeners_.end(),
                                          [](const SceneListener& l) { return !l.owner; }),
                           sceneListeners_.end());
-    // Detach every dying object from a living parent (or the roots) before freeing any of them.
+    // Detach every dying object from a living parent (or the roots) before freeing any of them:
+    // one pass over the roots and over each such parent's children, however many of them die
+    // (every destroyed object in those lists is dying now: a destroy queues its object at once).
+    auto destroyed = [](const GameObject* o) { return o->destroyed_; };
+    bool rootsDie = false;
+    std::vector<GameObject*> parents;
     for (GameObject* o : dying) {
-        if (!o->parent_) {
-            roots_.erase(std::remove(roots_.begin(), roots_.end(), o), roots_.end());
-        } else if (!o->parent_->destroyed_) {
-            auto& list = o->parent_->children_;
-            list.erase(std::remove(list.begin(), list.end(), o), list.end());
-        }
+        if (!o->parent_) rootsDie = true;
+        else if (!o->parent_->destroyed_) parents.push_back(o->parent_);
     }
+    if (rootsDie) std::erase_if(roots_, destroyed);
+    std::sort(parents.begin(), parents.end());
+    parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+    for (GameObject* p : parents) std::erase_if(p->children_, destroyed);
     ++hierarchyVersion_;
     for (GameObject* o : dying) {
         uint32_t index = o->id_.index;
