@@ -8,6 +8,7 @@
 //     that starts them;
 //   - BM_EngineTearDown/N: destroying that world (every object, component and routine).
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -87,17 +88,36 @@ BENCHMARK(BM_Floor)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmar
 using Clock = std::chrono::steady_clock;
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// The timed part of each iteration (the rest builds or frees the world around it).
+// This thread's processor time: unlike the wall time, it leaves out the time other processes of a
+// loaded machine take the core for.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The timed part of each iteration (the rest builds or frees the world around it): wall time as
+// the benchmark's time, and the thread's processor time as cpu_ms.
 struct Timed {
-    double seconds = 0;
+    double seconds = 0, cpuSeconds = 0;
     long iterations = 0;
-    void add(benchmark::State& state, double s) {
+    Clock::time_point start;
+    double cpuStart = 0;
+    void begin() {
+        cpuStart = threadSeconds();
+        start = Clock::now();
+    }
+    void end(benchmark::State& state) {
+        const double s = secondsSince(start);
+        cpuSeconds += threadSeconds() - cpuStart;
         state.SetIterationTime(s);
         seconds += s;
         ++iterations;
     }
     void report(benchmark::State& state, int n) const {
-        if (iterations) state.counters["ns_per_object"] = seconds / static_cast<double>(iterations) / n * 1e9;
+        if (!iterations) return;
+        state.counters["ns_per_object"] = seconds / static_cast<double>(iterations) / n * 1e9;
+        state.counters["cpu_ms"] = cpuSeconds / static_cast<double>(iterations) * 1e3;
     }
 };
 
@@ -106,10 +126,10 @@ void BM_EngineSetUp(benchmark::State& state) {
     Timed timed;
     for (auto _ : state) {
         auto world = std::make_unique<engine::World>();
-        const auto start = Clock::now();
+        timed.begin();
         populate(*world, n);
         world->step();
-        timed.add(state, secondsSince(start));
+        timed.end(state);
         world.reset();
     }
     timed.report(state, n);
@@ -123,9 +143,9 @@ void BM_EngineTearDown(benchmark::State& state) {
         auto world = std::make_unique<engine::World>();
         populate(*world, n);
         for (int i = 0; i < 3; ++i) world->step();
-        const auto start = Clock::now();
+        timed.begin();
         world.reset();
-        timed.add(state, secondsSince(start));
+        timed.end(state);
     }
     timed.report(state, n);
 }
