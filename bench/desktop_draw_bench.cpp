@@ -1,9 +1,10 @@
 // Drawing cost of the desktop renderer, off screen on this machine's OpenGL (llvmpipe without a
 // GPU) at 1280 × 720: the shipped battle scene ("Match", fighters spawned, 3 s in), and a small
 // battle-sized scene of its own (floor, props, two fighters of primitive parts, a HUD of bars,
-// labels and buttons). Reports the time per drawn frame (glFinish included, so the software
-// rasteriser's work counts; no display, so no pacing wait), the process's CPU time per frame (all
-// threads), draw calls, triangles, and heap allocations per steady frame.
+// labels and buttons); the battle also with its 3D view at half scale. All at the "High" quality.
+// Reports the time per drawn frame (glFinish included, so the software rasteriser's work counts;
+// no display, so no pacing wait), the process's CPU time per frame (all threads), draw calls,
+// triangles, and heap allocations per steady frame.
 #include <benchmark/benchmark.h>
 
 #ifdef SD_HAS_DESKTOP
@@ -22,6 +23,7 @@
 #include "alloc_counter.h"
 #include "backend/sdl/desktop_backend.h"
 #include "platform/base/log.h"
+#include "platform/store/display_settings.h"
 
 
 namespace {
@@ -123,6 +125,8 @@ public:
         const char* assets = std::getenv("SD_ASSETS_DIR");
         cfg.assetsDir = assets && *assets ? assets : std::string(SD_SOURCE_DIR) + "/assets";
         world_ = std::make_unique<engine::World>(std::move(cfg));
+        // The full resolution: Auto would follow this loaded machine's frame times.
+        engine::display::saveQuality(world_->store(), engine::display::Quality::High);
         backend_->attach(*world_);
         if (!world_->loadSceneNow(scene)) {
             error_ = std::string("the scene ") + scene + " does not load";
@@ -153,6 +157,7 @@ public:
         engine::WorldConfig cfg;
         cfg.assetsDir = dir_.string();
         world_ = std::make_unique<engine::World>(std::move(cfg));
+        engine::display::saveQuality(world_->store(), engine::display::Quality::High);
         backend_->attach(*world_);
         if (!world_->loadSceneNow("Battle")) error_ = "the bench scene does not load";
         for (int i = 0; i < 3 && error_.empty(); ++i) backend_->frame(*world_);  // warm caches
@@ -221,6 +226,20 @@ void BM_DrawMatch(benchmark::State& state) {
     reportCounts(state, f.backend().lastFrameStats());
 }
 BENCHMARK(BM_DrawMatch)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same with the 3D view at half of each side, stretched under the full-resolution UI ("Low").
+void BM_DrawMatchHalfScale(benchmark::State& state) {
+    DrawFixture f("Match", 3.0);
+    if (!f.error().empty()) {
+        state.SkipWithError(f.error().c_str());
+        return;
+    }
+    f.backend().forceRenderScale(0.5f);
+    for (int i = 0; i < 3; ++i) f.backend().draw(f.world());  // the offscreen target made
+    measureFrames(state, [&] { f.backend().draw(f.world()); });
+    reportCounts(state, f.backend().lastFrameStats());
+}
+BENCHMARK(BM_DrawMatchHalfScale)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DrawBattleFrame(benchmark::State& state) {
     DrawFixture f;

@@ -4,8 +4,13 @@
 //   fps         battle frames per second at 800x360 CSS px, devicePixelRatio 1 and 3
 //   durability  a save write followed by a browser SIGKILL after 0, 20, 50 and 300 ms: what
 //               a restarted browser still has
+//   battle      battle frames per second and the render scale settled on, for each --variant
+//               LABEL=PAGE_DIR[?QUERY] (default: this build's page) at each devicePixelRatio of
+//               --dpr (default 1,3) and CSS size --size (default 915x412), the runs of every
+//               variant and ratio alternating; QUERY adds options (&quality=high&frame-rate=30)
 // in headless Chromium on SwiftShader, on 127.0.0.1 only. Medians of --runs runs (default 5).
-//   node scripts/web-measure.mjs [sizes|load|fps|durability ...] [--runs N]
+//   node scripts/web-measure.mjs [sizes|load|fps|durability|battle ...] [--runs N]
+// Pin the browser to a phone's cores with taskset: taskset -c 0-3 node scripts/web-measure.mjs battle
 import { readFileSync, statSync } from "node:fs";
 import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -19,6 +24,14 @@ const pageDir = process.env.SD_WEB_PAGE || join(root, "build", "web", "page");
 const argv = process.argv.slice(2);
 const runsAt = argv.indexOf("--runs");
 const runs = runsAt >= 0 ? Number(argv.splice(runsAt, 2)[1]) : 5;
+const flag = (name, fallback) => {
+  const at = argv.indexOf(name);
+  return at >= 0 ? argv.splice(at, 2)[1] : fallback;
+};
+const variants = [];
+for (let at; (at = argv.indexOf("--variant")) >= 0;) variants.push(argv.splice(at, 2)[1]);
+const battleSize = flag("--size", "915x412").split("x").map(Number);
+const battleDprs = flag("--dpr", "1,3").split(",").map(Number);
 const wanted = argv.length ? argv : ["sizes", "load", "fps", "durability"];
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const median = (xs) => {
@@ -84,6 +97,48 @@ async function fps(server) {
   }, null, "sd-measure");
 }
 
+// Every variant (its own server) at every ratio, alternating, `runs` rounds; steps of the world
+// (frames drawn) over 10 s once the battle is 2 s old.
+async function battle() {
+  const list = (variants.length ? variants : ["this=" + pageDir]).map((v) => {
+    const [label, rest] = v.split(/=(.*)/s);
+    const [dir, query = ""] = rest.split("?");
+    return { label, dir, query: query ? "&" + query : "" };
+  });
+  for (const v of list) v.server = await serve(v.dir);
+  const results = new Map();
+  try {
+    await withBrowser(async (browser) => {
+      for (let round = 0; round < runs; ++round) {
+        for (const v of list) {
+          for (const dpr of battleDprs) {
+            const page = await openGame(browser, v.server.url, "?scene=Match&seed=1" + v.query,
+                                        { ...PHONE, width: battleSize[0], height: battleSize[1], deviceScaleFactor: dpr });
+            const a = await until(page, "the battle under way", (s) => s.scene === "Match" && s.time >= 2);
+            const t0 = Date.now();
+            await sleep(10000);
+            const b = await state(page);
+            const fps = ((b.steps - a.steps) * 1000) / (Date.now() - t0);
+            await page.close();
+            const key = `${v.label}|${dpr}`;
+            if (!results.has(key)) results.set(key, { v, dpr, size: `${b.width}x${b.height}`, fps: [], scale: [] });
+            results.get(key).fps.push(fps);
+            results.get(key).scale.push(b.renderScale ?? 1);
+            results.get(key).buffer = b.bufferRatio ?? dpr;
+            results.get(key).size = `${b.width}x${b.height}`;
+          }
+        }
+      }
+    }, null, "sd-measure");
+  } finally {
+    for (const v of list) await v.server.close();
+  }
+  console.log(`\nbattle at ${battleSize.join("x")} CSS px, load ${(await import("node:os")).loadavg()[0].toFixed(1)} at the end`);
+  console.log("\n| variant | devicePixelRatio | drawing buffer | frames per second, median | runs | 3D view share of the buffer at the end (median, runs) | buffer px per CSS px (last run) |\n|---|---|---|---|---|---|---|");
+  for (const r of results.values())
+    console.log(`| ${r.v.label} | ${r.dpr} | ${r.size} | ${median(r.fps).toFixed(1)} | ${r.fps.map((x) => x.toFixed(1)).join(", ")} | ${median(r.scale).toFixed(2)} (${r.scale.map((x) => x.toFixed(2)).join(", ")}) | ${Number(r.buffer).toFixed(2)} |`);
+}
+
 // One run: a fresh profile; in the stage selection a tap on Stage1 writes "CurrentStageName";
 // `delay` ms after the page shows the write, the browser is killed by its PID. A restarted
 // browser on the same profile then reads the save.
@@ -136,6 +191,7 @@ try {
   if (wanted.includes("load")) await load(server);
   if (wanted.includes("fps")) await fps(server);
   if (wanted.includes("durability")) await durability(server);
+  if (wanted.includes("battle")) await battle();
 } finally {
   await server.close();
 }

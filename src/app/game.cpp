@@ -300,6 +300,7 @@ int runGuarded(const std::vector<std::string>& args, std::ostream& out, std::ost
 
         engine::WorldConfig config;
         config.assetsDir = assetsDir;
+        applyDisplayOptions(o, *store);
         config.store = std::move(store);
         config.application = backend->createApplication();
         config.seed = o.seed ? *o.seed : ((isHeadless || screenshot) ? 1 : std::random_device{}());

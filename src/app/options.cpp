@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "platform/base/install_paths.h"
 #include "platform/base/number_text.h"
+#include "platform/store/display_settings.h"
 
 namespace app {
 
@@ -155,6 +157,22 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
                 return false;
             }
             o.botAccuracy = p;
+        } else if (flag == "--quality") {
+            if (!value(v)) return false;
+            const char* names[] = {"auto", "high", "low"};
+            const auto* at = std::find(std::begin(names), std::end(names), v);
+            if (at == std::end(names)) {
+                error = "--quality needs auto, high or low, not \"" + v + "\"";
+                return false;
+            }
+            o.quality = static_cast<int>(at - std::begin(names));
+        } else if (flag == "--frame-rate") {
+            if (!value(v)) return false;
+            if (v != "60" && v != "30") {
+                error = "--frame-rate needs 60 or 30, not \"" + v + "\"";
+                return false;
+            }
+            o.frameRate = v == "60" ? 60 : 30;
         } else if (flag.rfind("-", 0) == 0) {
             error = "unknown option " + flag + " (see --help)";
             return false;
@@ -240,6 +258,9 @@ std::string usageText() {
            "                      and per purchase on standard output (docs/autoplay.md)\n"
            "  --bot-reaction S    the bot's reaction time in seconds, 0 to 5 (default 0.15)\n"
            "  --bot-accuracy P    the chance, 0 to 1, that the bot reads an attack right (default 0.95)\n"
+           "  --quality Q         the 3D view's resolution: auto (default: as the frame rate\n"
+           "                      allows), high (full) or low (half); saved like the settings\n"
+           "  --frame-rate N      60 (default) or 30 frames per second at most; saved\n"
            "  --quiet             do not print log lines on standard output\n"
            "  --check-content     check every scene and template under the assets and exit\n"
            "  --version           print the version and the source revision, and exit\n"
@@ -247,6 +268,11 @@ std::string usageText() {
            "\n"
            "Headless runs without a script or --seconds stop when the game quits (Escape in the\n"
            "main menu), or after 600 s of frame time. Bad options exit with code 2.\n";
+}
+
+void applyDisplayOptions(const Options& o, engine::SettingsStore& store) {
+    if (o.quality) engine::display::saveQuality(store, static_cast<engine::display::Quality>(*o.quality));
+    if (o.frameRate) engine::display::saveFrameRate(store, *o.frameRate);
 }
 
 }  // namespace app

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace engine {
+class SettingsStore;
+}
+
 namespace app {
 
 /// Bounds of the command line's values (docs/reliability.md): beyond them a run would practically
@@ -38,7 +42,14 @@ struct Options {
     bool autoplay = false;               // --autoplay: the bot plays (app/autoplay.h)
     std::optional<double> botReaction;   // --bot-reaction S, default 0.15
     std::optional<double> botAccuracy;   // --bot-accuracy P, default 0.95
+    // --quality auto|high|low, --frame-rate 60|30: the picture settings, saved as the settings
+    // panel saves them (engine::display::Quality as an int; frames per second).
+    std::optional<int> quality;
+    std::optional<int> frameRate;
 };
+
+/// Saves --quality and --frame-rate, where given, into `store`.
+void applyDisplayOptions(const Options& o, engine::SettingsStore& store);
 
 /// Parses the arguments after the program name. On a bad flag or value returns false and sets
 /// `error` to a one-line message.

@@ -171,6 +171,7 @@ EMSCRIPTEN_KEEPALIVE void sd_web_start() {
     // A damaged save is moved aside in the same folder and a fresh one started, as on desktop.
     config.store = engine::SettingsStore::open(kSavePath);
     config.store->setAfterCommit(&requestSync);
+    app::applyDisplayOptions(p.options, *config.store);
     config.application = p.backend->createApplication();
     config.seed = p.options.seed ? *p.options.seed : static_cast<uint64_t>(emscripten_get_now() * 1000.0);
     config.fps = p.options.fps;
@@ -235,6 +236,8 @@ EMSCRIPTEN_KEEPALIVE const char* sd_web_state() {
         s["width"] = p.backend->drawableWidth();
         s["height"] = p.backend->drawableHeight();
         s["dpr"] = p.backend->devicePixelRatio();
+        s["renderScale"] = p.backend->renderScale();
+        s["bufferRatio"] = p.backend->bufferRatio();
         s["drawCalls"] = p.backend->lastFrameStats().drawCalls;
         s["syncs"] = {{"done", p.syncsDone}, {"failed", p.syncsFailed}, {"running", p.sync.running()}, {"queued", p.sync.queued()}};
         nlohmann::json buttons = nlohmann::json::array();

@@ -5,6 +5,7 @@
 #include "core/game_settings.h"
 #include "platform/scene/describe.h"
 #include "platform/store/settings_store.h"
+#include "platform/store/display_settings.h"
 
 void SettingsScreen::showSaved() {
     if (soundVolume) soundVolume->set(static_cast<float>(GameSettings::SoundVolume(world().store())));
@@ -13,6 +14,9 @@ void SettingsScreen::showSaved() {
     if (vibration) vibration->set(GameSettings::Vibration(world().store()));
     if (tutorialState)
         tutorialState->text = GameSettings::TutorialDone(world().store()) ? "Tutorial: done" : "Tutorial: shows in stage 1";
+    static constexpr const char* kQualityLabels[] = {"AUTO", "HIGH", "LOW"};
+    if (quality) quality->text = kQualityLabels[static_cast<int>(engine::display::quality(world().store()))];
+    if (frameRate) frameRate->text = engine::display::frameRate(world().store()) == 30 ? "30 FPS" : "60 FPS";
 }
 
 void SettingsScreen::ButtonOpen() {
@@ -34,6 +38,17 @@ void SettingsScreen::ButtonResetTutorial() {
     showSaved();
 }
 
+void SettingsScreen::ButtonQuality() {
+    const int next = (static_cast<int>(engine::display::quality(world().store())) + 1) % 3;
+    engine::display::saveQuality(world().store(), static_cast<engine::display::Quality>(next));
+    showSaved();
+}
+
+void SettingsScreen::ButtonFrameRate() {
+    engine::display::saveFrameRate(world().store(), engine::display::frameRate(world().store()) == 60 ? 30 : 60);
+    showSaved();
+}
+
 void SettingsScreen::describe(engine::TypeBuilder<SettingsScreen>& t) {
     t.field("panel", &SettingsScreen::panel).required()
         .field("soundVolume", &SettingsScreen::soundVolume)
@@ -41,12 +56,16 @@ void SettingsScreen::describe(engine::TypeBuilder<SettingsScreen>& t) {
         .field("parryCue", &SettingsScreen::parryCue)
         .field("vibration", &SettingsScreen::vibration)
         .field("tutorialState", &SettingsScreen::tutorialState)
+        .field("quality", &SettingsScreen::quality)
+        .field("frameRate", &SettingsScreen::frameRate)
         .op("ButtonOpen", &SettingsScreen::ButtonOpen)
         .op("ButtonClose", &SettingsScreen::ButtonClose)
         .op("SetSoundVolume", &SettingsScreen::SetSoundVolume)
         .op("SetMusicVolume", &SettingsScreen::SetMusicVolume)
         .op("SetParryCue", &SettingsScreen::SetParryCue)
         .op("SetVibration", &SettingsScreen::SetVibration)
-        .op("ButtonResetTutorial", &SettingsScreen::ButtonResetTutorial);
+        .op("ButtonResetTutorial", &SettingsScreen::ButtonResetTutorial)
+        .op("ButtonQuality", &SettingsScreen::ButtonQuality)
+        .op("ButtonFrameRate", &SettingsScreen::ButtonFrameRate);
 }
 SD_REGISTER_COMPONENT(SettingsScreen);

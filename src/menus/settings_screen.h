@@ -1,7 +1,8 @@
 #pragma once
 // The settings panel, shared by the main menu and the battle's pause screen (the SettingsPanel
-// template): sound and music volume sliders, parry cue and vibration toggles, and a reset of the
-// first battle's tutorial. Every change is written to the saved settings at once; opening the
+// template): sound and music volume sliders, parry cue and vibration toggles, a reset of the
+// first battle's tutorial, and the picture: the 3D view's quality (Auto, High, Low) and the frame
+// rate (60 or 30), each a button that steps through its choices. Every change is written to the saved settings at once; opening the
 // panel reads them afresh.
 #include "platform/scene/registry.h"
 #include "platform/systems/ui.h"
@@ -14,6 +15,8 @@ public:
     engine::Ref<engine::Toggle> parryCue;
     engine::Ref<engine::Toggle> vibration;
     engine::Ref<engine::Text> tutorialState;  // whether the tutorial will show again
+    engine::Ref<engine::Text> quality;        // the quality button's label: "AUTO", "HIGH", "LOW"
+    engine::Ref<engine::Text> frameRate;      // the frame rate button's label: "60 FPS", "30 FPS"
 
     bool isOpen() const { return panel && panel->activeSelf(); }
     /// Shows the panel with the saved settings.
@@ -26,6 +29,10 @@ public:
     void SetVibration(float on);
     /// The first battle of stage 1 teaches again.
     void ButtonResetTutorial();
+    /// Auto, then High, then Low, then Auto again.
+    void ButtonQuality();
+    /// 60 and 30 frames per second in turn.
+    void ButtonFrameRate();
 
     static void describe(engine::TypeBuilder<SettingsScreen>& t);
 

@@ -99,6 +99,9 @@ TEST_F(Game, BadCommandLinesExitWithTwoAndOneLine) {
         {"--save", ""},
         {"--headless=yes"},
         {"--script"},
+        {"--quality", "medium"},
+        {"--quality"},
+        {"--frame-rate", "45"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
@@ -116,7 +119,7 @@ TEST_F(Game, GoodValuesAreAccepted) {
     std::string error;
     ASSERT_TRUE(app::parseOptions({"--headless", "--scene=Match", "--seed", "18446744073709551615", "--fps", "30",
                                    "--seconds", "2.5", "--quiet", "--fresh-save", "--save", "a b/save.db", "--window", "800x450",
-                                   "--fullscreen", "--screenshot", "shot.png", "--at", "1.5"},
+                                   "--fullscreen", "--screenshot", "shot.png", "--at", "1.5", "--quality", "low", "--frame-rate", "30"},
                                   o, error))
         << error;
     EXPECT_EQ(o.windowWidth, 800);
@@ -132,6 +135,8 @@ TEST_F(Game, GoodValuesAreAccepted) {
     EXPECT_TRUE(o.quiet);
     EXPECT_TRUE(o.freshSave);
     EXPECT_EQ(o.savePath, "a b/save.db");
+    EXPECT_EQ(o.quality, 2);
+    EXPECT_EQ(o.frameRate, 30);
     // The bounds themselves are accepted.
     ASSERT_TRUE(app::parseOptions({"--seconds", "86400", "--window", "4320x7680", "--screenshot", "s.png", "--at", "3600"}, o, error)) << error;
     EXPECT_EQ(o.windowHeight, 7680);

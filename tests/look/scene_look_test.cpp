@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "platform/systems/ui.h"
 #include "platform/scene/world.h"
 #include "platform/store/settings_store.h"
+#include "platform/store/display_settings.h"
 
 namespace fs = std::filesystem;
 
@@ -420,6 +422,85 @@ INSTANTIATE_TEST_SUITE_P(Scenes, SceneLook,
                              const Size& size = std::get<1>(info.param);
                              return std::string(c.scene) + "_" + std::to_string(size.width) + "x" + std::to_string(size.height);
                          });
+
+// The battle with the 3D view at half of each side ("Low"): the stretched scene fills the canvas
+// to its edges without a seam (the outermost rows and columns no further from their neighbours
+// than those are from theirs) and stays the picture drawn at the full resolution, only softer;
+// the UI is still drawn at the full resolution (inside the opaque buttons, labels included, the
+// same pixels as at scale 1), at a desktop size and letterboxed in a portrait window.
+class ScaledLook : public LookFixture, public ::testing::TestWithParam<Size> {
+protected:
+    void SetUp() override { open(GetParam()); }
+    void TearDown() override { close(); }
+    Frame drawnAt(engine::display::Quality quality) {
+        engine::display::saveQuality(world->store(), quality);
+        return redraw();
+    }
+};
+
+// The mean difference per channel between two rows (dy) or columns of a frame.
+double lineDifference(const Frame& f, bool rows, int a, int b) {
+    const int n = rows ? f.width : f.height;
+    double sum = 0;
+    for (int i = 0; i < n; ++i) {
+        Rgb p = rows ? f.at(i, a) : f.at(a, i), q = rows ? f.at(i, b) : f.at(b, i);
+        sum += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
+    }
+    return sum / (3.0 * n);
+}
+
+TEST_P(ScaledLook, HalfScaleKeepsTheUiSharpAndTheEdgesWhole) {
+    ASSERT_TRUE(world->loadSceneNow("Match"));
+    for (int i = 0; i < 180; ++i) world->step();
+    const Frame full = drawnAt(engine::display::Quality::High);
+    ASSERT_FLOAT_EQ(backend->renderScale(), 1.0f);
+    const Frame half = drawnAt(engine::display::Quality::Low);
+    ASSERT_FLOAT_EQ(backend->renderScale(), 0.5f);
+    ASSERT_EQ(half.width, full.width);
+    ASSERT_EQ(half.height, full.height);
+
+    double meanDifference = 0;
+    for (int y = 0; y < full.height; ++y)
+        for (int x = 0; x < full.width; ++x) {
+            Rgb p = full.at(x, y), q = half.at(x, y);
+            meanDifference += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
+        }
+    meanDifference /= 3.0 * full.width * full.height;
+    EXPECT_GT(meanDifference, 0.05) << "the half-scale frame is the full one: the scale did not apply";
+    EXPECT_LT(meanDifference, 6.0) << "the stretched scene is not the same picture";
+
+    for (bool rows : {true, false}) {
+        const int last = (rows ? half.height : half.width) - 1;
+        for (auto [edge, next, after] : {std::tuple{0, 1, 2}, std::tuple{last, last - 1, last - 2}}) {
+            EXPECT_LE(lineDifference(half, rows, edge, next), lineDifference(half, rows, next, after) + 4.0)
+                << (rows ? "row " : "column ") << edge << " stands out from its neighbours: a seam";
+        }
+    }
+
+    auto& ui = world->system<engine::UiSystem>();
+    int checked = 0;
+    for (const char* path : {"Canvas/Controls/ButtonEvadeLeft", "Canvas/Controls/ButtonBlock", "Canvas/Controls/ButtonEvadeRight",
+                             "Canvas/ButtonPause"}) {
+        const engine::GameObject* o = world->find(path);
+        ASSERT_NE(o, nullptr) << path;
+        const auto* image = o->getComponent<engine::Image>();
+        if (!image || expectedColour(*image).alpha < 0.99f) continue;
+        const engine::ScreenRect r = ui.screenRect(*o);
+        int differing = 0, pixels = 0;
+        for (int y = static_cast<int>(r.y + r.height * 0.2f); y < static_cast<int>(r.y + r.height * 0.8f); ++y)
+            for (int x = static_cast<int>(r.x + r.width * 0.2f); x < static_cast<int>(r.x + r.width * 0.8f); ++x) {
+                Rgb p = full.at(x, y), q = half.at(x, y);
+                ++pixels;
+                differing += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 6;
+            }
+        ++checked;
+        EXPECT_LE(differing, pixels / 100) << path << ": " << differing << " of " << pixels << " pixels changed with the scene's scale";
+    }
+    EXPECT_GT(checked, 0) << "no opaque button to compare";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ScaledLook, ::testing::Values(Size{1280, 720}, Size{720, 1280, 437, 405}),
+                         [](const auto& info) { return std::to_string(info.param.width) + "x" + std::to_string(info.param.height); });
 
 // During each enemy's wind-up in each of the eight directions, its blade reads against what
 // lies around it on the screen: the tell a player must see to parry. The blade is found by

@@ -5,6 +5,7 @@
 
 #include "core/game_settings.h"
 #include "platform/store/settings_store.h"
+#include "platform/store/display_settings.h"
 #include "screens_fixture.h"
 
 namespace screenstest {
@@ -12,22 +13,30 @@ namespace {
 
 using testsupport::TempDir;
 
-// At 1280 x 720 the panel's box spans y 60..660; each slider runs from x 600 to x 900.
+// At 1280 x 720 the panel's box spans y 20..700; each slider runs from x 600 to x 900.
 const char* const kChangeEverything =
     "scene Mainmenu\nframes 1\n"
     "click Canvas/ButtonSettings\n"
     "expect field Canvas/Settings/Panel active true\n"
     "expect field Canvas/Settings/Panel/Box/SoundVolume value 100\n"
-    "drag 880 545 720 545 0.1\nrelease\nframes 1\n"    // sound to 40
-    "drag 700 465 615 470 0.1\nrelease\nframes 1\n"    // music to 5
+    "drag 880 585 720 585 0.1\nrelease\nframes 1\n"    // sound to 40
+    "drag 700 505 615 510 0.1\nrelease\nframes 1\n"    // music to 5
     "click Canvas/Settings/Panel/Box/ParryCue\n"
     "click Canvas/Settings/Panel/Box/Vibration\n"
     "click Canvas/Settings/Panel/Box/Vibration\n"
     "click Canvas/Settings/Panel/Box/Vibration\n"
+    "expect field Canvas/Settings/Panel/Box/Quality/Label text \"AUTO\"\n"
+    "click Canvas/Settings/Panel/Box/Quality\n"
+    "expect save Settings.Quality 1\n"
+    "click Canvas/Settings/Panel/Box/Quality\n"
+    "expect field Canvas/Settings/Panel/Box/Quality/Label text \"LOW\"\n"
+    "click Canvas/Settings/Panel/Box/FrameRate\n"
     "expect save Settings.SoundVolume 40\n"
     "expect save Settings.MusicVolume 5\n"
     "expect save Settings.ParryCue 0\n"
     "expect save Settings.Vibration 0\n"
+    "expect save Settings.Quality 2\n"
+    "expect save Settings.FrameRate 30\n"
     "click Canvas/Settings/Panel/Box/ButtonClose\n"
     "expect field Canvas/Settings/Panel active false\n";
 
@@ -42,6 +51,12 @@ TEST(Settings, EverySettingSurvivesANewProcess) {
         "expect field Canvas/Settings/Panel/Box/ParryCue isOn false\n"
         "expect field Canvas/Settings/Panel/Box/Vibration isOn false\n"
         "expect field Canvas/Settings/Panel/Box/ParryCue/Check active false\n"
+        "expect field Canvas/Settings/Panel/Box/Quality/Label text \"LOW\"\n"
+        "expect field Canvas/Settings/Panel/Box/FrameRate/Label text \"30 FPS\"\n"
+        // Once round: Low goes back to Auto, 30 to 60.
+        "click Canvas/Settings/Panel/Box/Quality\nclick Canvas/Settings/Panel/Box/FrameRate\n"
+        "expect save Settings.Quality 0\n"
+        "expect save Settings.FrameRate 60\n"
         "expect save Settings.SoundVolume 40\n",
         save));
 }
@@ -50,14 +65,14 @@ TEST(Settings, ADragWritesOnceWhenItEndsAndNotWhenNothingChanged) {
     TempDir dir;
     ScriptRun r = runScript(
         "scene Mainmenu\nframes 1\nclick Canvas/ButtonSettings\n"
-        "drag 880 545 650 545 0.2\n"
+        "drag 880 585 650 585 0.2\n"
         "expect field Canvas/Settings/Panel/Box/SoundVolume value 17\n"
         "expect nolog \"never\"\n"
         "print save\n"
         "release\nframes 1\n"
         "expect save Settings.SoundVolume 17\n"
         // Dragged off the end and back: the value follows the pointer, clamped to the range.
-        "drag 700 545 200 545 0.1\nmove 1200 545\nframes 1\n"
+        "drag 700 585 200 585 0.1\nmove 1200 585\nframes 1\n"
         "expect field Canvas/Settings/Panel/Box/SoundVolume value 100\n"
         "release\nframes 1\n"
         "print save\n",
@@ -100,12 +115,18 @@ TEST(Settings, StoredValuesReadWithinTheirRanges) {
         {GameSettings::kMusicVolume, 63, GameSettings::MusicVolume, 63},
         {GameSettings::kParryCue, 7, [](engine::SettingsStore& s) { return GameSettings::ParryCue(s) ? 1 : 0; }, 1},
         {GameSettings::kTutorialDone, -1, [](engine::SettingsStore& s) { return GameSettings::TutorialDone(s) ? 1 : 0; }, 0},
+        {engine::display::kQuality, 9, [](engine::SettingsStore& s) { return static_cast<int>(engine::display::quality(s)); }, 2},
+        {engine::display::kQuality, -3, [](engine::SettingsStore& s) { return static_cast<int>(engine::display::quality(s)); }, 0},
+        {engine::display::kFrameRate, 24, engine::display::frameRate, 30},
+        {engine::display::kFrameRate, 144, engine::display::frameRate, 60},
     };
     const auto store = engine::SettingsStore::inMemory();
     EXPECT_EQ(GameSettings::SoundVolume(*store), 100);
     EXPECT_TRUE(GameSettings::ParryCue(*store));
     EXPECT_TRUE(GameSettings::Vibration(*store));
     EXPECT_FALSE(GameSettings::TutorialDone(*store));
+    EXPECT_EQ(engine::display::quality(*store), engine::display::Quality::Auto);
+    EXPECT_EQ(engine::display::frameRate(*store), 60);
     for (const Case& c : cases) {
         store->setInt(c.key, c.stored);
         EXPECT_EQ(c.read(*store), c.expected) << c.key << " stored as " << c.stored;

@@ -130,7 +130,10 @@ export class Finger {
 
 /// A game pixel position (drawing-buffer pixels, origin bottom-left) in CSS pixels of the page.
 export function toCss(s, x, y) {
-  return { x: x / s.dpr, y: (s.height - y) / s.dpr };
+  // The drawing buffer has devicePixelRatio pixels per CSS pixel, or fewer at the render scale's
+  // lowest steps.
+  const ratio = s.bufferRatio ?? s.dpr;
+  return { x: x / ratio, y: (s.height - y) / ratio };
 }
 
 /// The centre of a button by path, in CSS pixels; fails when the scene has no such button.

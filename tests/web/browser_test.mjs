@@ -110,7 +110,8 @@ describe("the game page on a phone", () => {
     ];
     await withBrowser(async (browser) => {
       for (const [scene, at, paths] of scenes) {
-        const page = await openGame(browser, server.url, `?scene=${scene}&seed=1`);
+        // At the full resolution: Auto would shrink the drawing buffer on SwiftShader.
+        const page = await openGame(browser, server.url, `?scene=${scene}&seed=1&quality=high`);
         const s = await until(page, `${scene} at ${at} s`, (s) => s.scene === scene && s.time >= at);
         assert.equal(s.width, 2400);
         assert.equal(s.height, 1080);

@@ -612,7 +612,7 @@ void SceneRenderer::countDraw(GLsizei indices) {
     triangles_ += indices / 3;
 }
 
-void SceneRenderer::draw(engine::World& world, const Viewport& viewport, FrameStats& stats) {
+void SceneRenderer::draw(engine::World& world, const Viewport& viewport, FrameStats& stats, GLuint framebuffer) {
     drawCalls_ = 0;
     triangles_ = 0;
     meshes_ = 0;
@@ -627,7 +627,7 @@ void SceneRenderer::draw(engine::World& world, const Viewport& viewport, FrameSt
     const glm::vec2 origin{static_cast<float>(area.x), static_cast<float>(area.y)};
     engine::Camera* camera = activeCamera(world, cameras_);
     engine::Color bg = camera ? camera->backgroundColor : engine::Color{0.08f, 0.08f, 0.1f, 1};
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     area.apply();
     glClearColor(bg.r, bg.g, bg.b, 1);
     glDepthMask(GL_TRUE);
@@ -764,9 +764,9 @@ void SceneRenderer::draw(engine::World& world, const Viewport& viewport, FrameSt
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
 
-    // Main pass, into the window's (multisampled) framebuffer. A graded picture first gets its
-    // sky drawn, so the grade reaches it too.
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // Main pass, into the window's (multisampled) framebuffer or the scaled scene's. A graded
+    // picture first gets its sky drawn, so the grade reaches it too.
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     area.apply();
     if (graded) {
         glDisable(GL_DEPTH_TEST);

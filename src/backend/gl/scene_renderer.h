@@ -5,7 +5,8 @@
 // one texture per frame, so a whole fighter or the whole arena is one draw call. Light: sky and
 // ground ambient, a warm key light with a soft shadow map, rim light, specular for metal, light
 // fog, a filmic tone map in linear colour, the camera's grade (saturation, vignette); into the
-// window's framebuffer, 4x multisampled where the backend got one. See-through meshes, particles
+// window's framebuffer (4x multisampled where the backend got one) or, at a render scale below 1,
+// into a smaller offscreen one (scene_target.h). See-through meshes, particles
 // and blade trails come after, blended.
 #include "backend/gl/gl_api.h"
 
@@ -50,9 +51,9 @@ public:
     /// Builds the shaders and the shadow map; false with the compiler's message on failure.
     /// Needs a current context.
     bool init(std::string& error);
-    /// Draws the scene into the window's framebuffer, inside the viewport (the camera's aspect is
-    /// the viewport's; nothing is drawn outside it).
-    void draw(engine::World& world, const Viewport& viewport, FrameStats& stats);
+    /// Draws the scene into `framebuffer` (0: the window's), inside the viewport (the camera's
+    /// aspect is the viewport's; nothing is drawn outside it).
+    void draw(engine::World& world, const Viewport& viewport, FrameStats& stats, GLuint framebuffer = 0);
     /// The camera the scene is drawn from: the first enabled Camera on an active object.
     static engine::Camera* activeCamera(engine::World& world, std::vector<engine::Camera*>& scratch);
     /// Samples per pixel of the window's framebuffer (4, or 1 where the driver has none).

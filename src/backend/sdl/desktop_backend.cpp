@@ -1,6 +1,7 @@
 #include "backend/sdl/desktop_backend.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -10,6 +11,7 @@
 #include "platform/base/install_paths.h"
 #include "platform/base/log.h"
 #include "platform/store/settings_store.h"
+#include "platform/store/display_settings.h"
 
 namespace sdl {
 
@@ -54,6 +56,7 @@ DesktopBackend::~DesktopBackend() {
     audio_.close();
     if (context_) {
         SDL_GL_MakeCurrent(window_, context_);
+        target_.reset();
         ui_.reset();
         scene_.reset();
         SDL_GL_DeleteContext(context_);
@@ -130,15 +133,12 @@ bool DesktopBackend::open(std::string& error) {
     SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
     // Gamepads in a window; off-screen runs read none.
     if (!offscreen_) pads_.open();
-    // Vsync paces a window (adaptive where the driver has it); fixed-step runs go as fast as
-    // they can.
+    // Fixed-step runs go as fast as they can; a window is paced by vsync (applyFrameRate).
     if (fixedStep_) SDL_GL_SetSwapInterval(0);
-    else if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
     SDL_DisplayMode mode;
     int refresh = SDL_GetCurrentDisplayMode(std::max(SDL_GetWindowDisplayIndex(window_), 0), &mode) == 0 ? mode.refresh_rate : 0;
-    minFrameSeconds_ = 1.0 / (refresh > 0 ? refresh : std::max(options_.fps, 1));
-    // Fixed game steps shown faster than the game's frame rate would run the game fast.
-    if (options_.fixedDelta) minFrameSeconds_ = std::max(minFrameSeconds_, 1.0 / std::max(options_.fps, 1));
+    displaySeconds_ = 1.0 / (refresh > 0 ? refresh : std::max(options_.fps, 1));
+    applyFrameRate(60);
 
     // SD_FONT, else the font installed with the game, else the system's DejaVu Sans.
     const char* fontSetting = std::getenv("SD_FONT");
@@ -153,7 +153,8 @@ bool DesktopBackend::open(std::string& error) {
 
     scene_ = std::make_unique<SceneRenderer>();
     ui_ = std::make_unique<UiRenderer>();
-    if (!scene_->init(error) || !ui_->init(font_, error)) {
+    target_ = std::make_unique<SceneTarget>();
+    if (!scene_->init(error) || !ui_->init(font_, error) || !target_->init(error)) {
         error = "cannot build the shaders: " + error;
         return false;
     }
@@ -254,10 +255,25 @@ void DesktopBackend::detach(engine::World& world) {
     attached_ = nullptr;
 }
 
+void DesktopBackend::applyFrameRate(int framesPerSecond) {
+    frameRate_ = framesPerSecond;
+    minFrameSeconds_ = std::max(displaySeconds_, 1.0 / std::max(framesPerSecond, 1));
+    // Fixed game steps shown faster than the game's frame rate would run the game fast; slower,
+    // slow: a recorded run keeps its own rate.
+    if (options_.fixedDelta) minFrameSeconds_ = std::max(displaySeconds_, 1.0 / std::max(options_.fps, 1));
+    if (fixedStep_) return;
+    // Vsync on every refresh, or on every other one at 30 on a 60 Hz display: a sleep alone would
+    // wake just after the refresh it aimed at and show the frame one refresh late. Adaptive where
+    // the driver has it; the sleep after presenting covers a driver without vsync.
+    const int interval = std::max(1, static_cast<int>(std::lround(minFrameSeconds_ / displaySeconds_)));
+    if (SDL_GL_SetSwapInterval(-interval) != 0 && SDL_GL_SetSwapInterval(interval) != 0) SDL_GL_SetSwapInterval(1);
+}
+
 float DesktopBackend::nextDelta(engine::World& world) {
     uint64_t now = SDL_GetPerformanceCounter();
     double seconds = static_cast<double>(now - lastCounter_) / static_cast<double>(SDL_GetPerformanceFrequency());
     lastCounter_ = now;
+    lastInterval_ = seconds;
     if (fixedStep_ || options_.fixedDelta) return world.fixedDelta();
     return std::clamp(static_cast<float>(seconds), 0.0f, kMaxFrameDelta);
 }
@@ -289,7 +305,9 @@ bool DesktopBackend::frame(engine::World& world) {
     if (engine::Camera* camera = SceneRenderer::activeCamera(world, cameras_))
         audio_.setListener(camera->gameObject().position(), camera->gameObject().rotation());
 
+    if (const int rate = engine::display::frameRate(world.store()); rate != frameRate_) applyFrameRate(rate);
     const float delta = nextDelta(world);
+    if (!fixedStep_) renderScale_.frameInterval(lastInterval_);
     // The run's time: the backend's own frames, so that a paused world (whose clock stands still)
     // can still be shot, and at least the world's unscaled time, for a world stepped by hand.
     runSeconds_ = std::max(runSeconds_ + delta, static_cast<double>(world.time().unscaledTime) + delta);
@@ -331,11 +349,12 @@ void DesktopBackend::draw(engine::World& world) {
     // A window narrower than the landscape layout shows it letterboxed: black bars, and the scene
     // and the UI inside the canvas (the input maps the pointer into it the same way).
     const Viewport canvas = beginLetterboxedFrame(world.input(), drawableWidth_, drawableHeight_);
-    scene_->draw(world, canvas, stats_);
-    ui_->begin(canvas);
-    ui_->queueWorld(world);
-    ui_->end(stats_);
-    glDisable(GL_SCISSOR_TEST);
+    int windowWidth = 0, windowHeight = 0;
+    SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
+    const double pixelRatio = windowWidth > 0 ? static_cast<double>(drawableWidth_) / windowWidth : 1.0;
+    renderScale_.configure(engine::display::quality(world.store()), minFrameSeconds_, pixelRatio);
+    lastScale_ = forcedScale_ > 0 ? forcedScale_ : renderScale_.scale();
+    drawFrame(world, *scene_, *target_, *ui_, canvas, lastScale_, stats_);
 }
 
 void DesktopBackend::readPixels(std::vector<uint8_t>& rgba, int& width, int& height) {

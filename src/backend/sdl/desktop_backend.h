@@ -16,6 +16,8 @@
 #include "backend/sdl/sdl_input.h"
 #include "backend/gl/ui_renderer.h"
 #include "platform/scene/backend.h"
+#include "backend/gl/scene_target.h"
+#include "platform/systems/render_scale.h"
 
 namespace sdl {
 
@@ -79,6 +81,10 @@ public:
     int drawableHeight() const { return drawableHeight_; }
     bool offscreen() const { return offscreen_; }
     SDL_Window* window() const { return window_; }
+    /// The share of each side of the canvas the 3D view was last drawn at.
+    float renderScale() const { return lastScale_; }
+    /// Draws the 3D view at `scale` whatever the settings say (0: as the settings say).
+    void forceRenderScale(float scale) { forcedScale_ = scale; }
 
 private:
     void updateSizes(engine::World& world);
@@ -89,11 +95,16 @@ private:
     /// The window's place, size and fullscreen from the save / into it (plain play only).
     void restoreWindow(engine::SettingsStore& store);
     void rememberWindow(engine::SettingsStore& store);
+    // Paces the window at `framesPerSecond` at most (the player's setting).
+    void applyFrameRate(int framesPerSecond);
 
     engine::BackendOptions options_;
     bool offscreen_ = false;
     bool fixedStep_ = false;
-    double minFrameSeconds_ = 1.0 / 60;  // a display refresh: the shortest real-time frame
+    double displaySeconds_ = 1.0 / 60;   // a display refresh
+    double minFrameSeconds_ = 1.0 / 60;  // the shortest real-time frame
+    int frameRate_ = 0;                  // the setting applied, 0 before the first
+    double lastInterval_ = 0;            // seconds between the starts of the last two frames
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     int drawableWidth_ = 0, drawableHeight_ = 0;
@@ -105,6 +116,9 @@ private:
     FontAtlas font_;
     std::unique_ptr<SceneRenderer> scene_;
     std::unique_ptr<UiRenderer> ui_;
+    std::unique_ptr<SceneTarget> target_;
+    engine::RenderScale renderScale_;
+    float forcedScale_ = 0, lastScale_ = 1;
     OpenAlAudio audio_;
     FrameStats stats_;
     std::vector<engine::Camera*> cameras_;

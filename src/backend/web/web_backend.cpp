@@ -8,6 +8,7 @@
 
 #include "platform/systems/audio.h"
 #include "platform/base/log.h"
+#include "platform/store/display_settings.h"
 
 namespace web {
 
@@ -98,6 +99,7 @@ WebBackend::~WebBackend() {
     emscripten_set_webglcontextrestored_callback(c, nullptr, true, nullptr);
     if (context_) {
         emscripten_webgl_make_context_current(context_);
+        target_.reset();
         ui_.reset();
         scene_.reset();
         emscripten_webgl_destroy_context(context_);
@@ -150,11 +152,13 @@ bool WebBackend::open(std::string& error) {
 }
 
 bool WebBackend::buildRenderer(std::string& error) {
+    target_.reset();
     ui_.reset();
     scene_.reset();
     scene_ = std::make_unique<sdl::SceneRenderer>();
     ui_ = std::make_unique<sdl::UiRenderer>();
-    if (!scene_->init(error) || !ui_->init(font_, error)) {
+    target_ = std::make_unique<sdl::SceneTarget>();
+    if (!scene_->init(error) || !ui_->init(font_, error) || !target_->init(error)) {
         error = "cannot build the shaders: " + error;
         return false;
     }
@@ -170,13 +174,17 @@ void WebBackend::updateSize() {
     cssLeft_ = EM_ASM_DOUBLE({ const c = document.querySelector(UTF8ToString($0)); return c ? c.getBoundingClientRect().left : 0; }, canvas_.c_str());
     cssTop_ = EM_ASM_DOUBLE({ const c = document.querySelector(UTF8ToString($0)); return c ? c.getBoundingClientRect().top : 0; }, canvas_.c_str());
     double dpr = emscripten_get_device_pixel_ratio();
-    if (w == cssWidth_ && h == cssHeight_ && dpr == dpr_ && width_ > 0) return;
+    dpr = dpr > 0 ? dpr : 1;
+    const double bufferRatio = dpr * renderScale_.canvasShare();
+    if (w == cssWidth_ && h == cssHeight_ && dpr == dpr_ && bufferRatio == bufferRatio_ && width_ > 0) return;
     cssWidth_ = w;
     cssHeight_ = h;
-    dpr_ = dpr > 0 ? dpr : 1;
-    // The drawing buffer has one pixel per device pixel, so the game is sharp on phones.
-    width_ = std::max(1, static_cast<int>(std::lround(w * dpr_)));
-    height_ = std::max(1, static_cast<int>(std::lround(h * dpr_)));
+    dpr_ = dpr;
+    // The drawing buffer has one pixel per device pixel, so the game is sharp on phones, unless
+    // the render scale asks for fewer (the browser then stretches the canvas to its CSS size).
+    bufferRatio_ = bufferRatio;
+    width_ = std::max(1, static_cast<int>(std::lround(w * bufferRatio_)));
+    height_ = std::max(1, static_cast<int>(std::lround(h * bufferRatio_)));
     emscripten_set_canvas_element_size(canvas_.c_str(), width_, height_);
     page_.portrait = h > w;
     if (world_) world_->input().setScreenSize({static_cast<float>(width_), static_cast<float>(height_)});
@@ -184,7 +192,7 @@ void WebBackend::updateSize() {
 
 engine::Vec2 WebBackend::toPixels(double cssX, double cssY) const {
     // CSS pixels from the canvas's top left to drawing-buffer pixels from its bottom left.
-    return {static_cast<float>(cssX * dpr_), static_cast<float>(height_ - cssY * dpr_)};
+    return {static_cast<float>(cssX * bufferRatio_), static_cast<float>(height_ - cssY * bufferRatio_)};
 }
 
 void WebBackend::attach(engine::World& world) {
@@ -252,8 +260,15 @@ void WebBackend::pollGamepads(engine::Input& input) {
 bool WebBackend::frame(engine::World& world) {
     pollGamepads(world.input());
     const double now = emscripten_get_now();
+    // At 30 fps every other animation frame is passed over (a little early counts: the browser's
+    // frames do not come exactly a period apart).
+    const double period = 1000.0 / engine::display::frameRate(world.store());
+    if (now - lastNow_ < period - 4.0) return true;
     const float delta = std::clamp(static_cast<float>((now - lastNow_) / 1000.0), 0.0f, kMaxFrameDelta);
     lastNow_ = now;
+    renderScale_.configure(engine::display::quality(world.store()), period / 1000.0, dpr_, true);
+    if (lastDrawnAt_ > 0 && !page_.contextLost) renderScale_.frameInterval((now - lastDrawnAt_) / 1000.0);
+    lastDrawnAt_ = now;
     updateSize();
 
     // The player turned the phone or left the page: the battle's pause screen opens when the
@@ -286,11 +301,8 @@ void WebBackend::draw(engine::World& world) {
     // A portrait page shows the landscape canvas letterboxed, as the desktop does (the page's own
     // "turn your phone" overlay lies over it).
     const sdl::Viewport canvas = sdl::beginLetterboxedFrame(world.input(), width_, height_);
-    scene_->draw(world, canvas, stats_);
-    ui_->begin(canvas);
-    ui_->queueWorld(world);
-    ui_->end(stats_);
-    glDisable(GL_SCISSOR_TEST);
+    lastScale_ = renderScale_.scale();
+    sdl::drawFrame(world, *scene_, *target_, *ui_, canvas, lastScale_, stats_);
 }
 
 EM_BOOL WebBackend::onTouch(int type, const EmscriptenTouchEvent* e, void* self) {

@@ -5,7 +5,11 @@
 // screen does not step the world and asks for the game's pause (World::requestPause); a lost
 // WebGL context is rebuilt when it comes back.
 // Frames are driven by the browser (emscripten_set_main_loop): frame() is called once per
-// animation frame and steps the world by the real time passed, clamped.
+// animation frame and steps the world by the real time passed, clamped; at the player's 30 fps it
+// steps and draws in every other one (an animation frame that draws nothing leaves the canvas as
+// it was). The picture is drawn at the render scale (platform/systems/render_scale.h): the 3D view at a
+// share of the drawing buffer, and at its lowest steps the buffer itself at fewer pixels than the
+// device's (down to one per CSS pixel), the UI at the buffer's full resolution.
 #include <emscripten/html5.h>
 
 #include <memory>
@@ -17,6 +21,8 @@
 #include "backend/gl/scene_renderer.h"
 #include "backend/gl/ui_renderer.h"
 #include "platform/scene/backend.h"
+#include "backend/gl/scene_target.h"
+#include "platform/systems/render_scale.h"
 
 namespace web {
 
@@ -66,6 +72,10 @@ public:
     int drawableWidth() const { return width_; }
     int drawableHeight() const { return height_; }
     double devicePixelRatio() const { return dpr_; }
+    /// The share of each side of the drawing buffer the 3D view was last drawn at.
+    float renderScale() const { return lastScale_; }
+    /// Drawing-buffer pixels per CSS pixel (the devicePixelRatio, or fewer at the lowest steps).
+    double bufferRatio() const { return bufferRatio_; }
     /// Draw calls and items of the last drawn frame.
     const sdl::FrameStats& lastFrameStats() const { return stats_; }
 
@@ -95,6 +105,7 @@ private:
     engine::World* world_ = nullptr;
     int width_ = 0, height_ = 0;  // drawable pixels
     double cssWidth_ = 0, cssHeight_ = 0, cssLeft_ = 0, cssTop_ = 0, dpr_ = 1;
+    double bufferRatio_ = 1;  // drawing-buffer pixels per CSS pixel: dpr_, or fewer at the render scale's lowest steps
     PageState page_;
     bool rendererBroken_ = false;
     int primaryTouch_ = -1;  // identifier of the touch that drives the pointer, -1 for none
@@ -102,10 +113,14 @@ private:
     bool backHeld_ = false;
     bool wasStepping_ = true;
     double lastNow_ = 0;
+    double lastDrawnAt_ = 0;  // emscripten_get_now() of the last frame stepped and drawn
+    engine::RenderScale renderScale_;
+    float lastScale_ = 1;
     uint64_t steps_ = 0;
     sdl::FontAtlas font_;
     std::unique_ptr<sdl::SceneRenderer> scene_;
     std::unique_ptr<sdl::UiRenderer> ui_;
+    std::unique_ptr<sdl::SceneTarget> target_;
     sdl::OpenAlAudio audio_;
     sdl::FrameStats stats_;
     std::vector<engine::Camera*> cameras_;
