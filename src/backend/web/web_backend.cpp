@@ -175,7 +175,10 @@ void WebBackend::updateSize() {
     cssTop_ = EM_ASM_DOUBLE({ const c = document.querySelector(UTF8ToString($0)); return c ? c.getBoundingClientRect().top : 0; }, canvas_.c_str());
     double dpr = emscripten_get_device_pixel_ratio();
     dpr = dpr > 0 ? dpr : 1;
-    const double bufferRatio = dpr * renderScale_.canvasShare();
+    // Pointer positions the input holds are in the buffer's pixels: the render scale resizes the
+    // buffer only between touches and clicks, so that none lands in the other size's layout.
+    const bool pointerBusy = pointerSinceStep_ || primaryTouch_ >= 0 || mouseDown_;
+    const double bufferRatio = pointerBusy && width_ > 0 && dpr == dpr_ ? bufferRatio_ : dpr * renderScale_.canvasShare();
     if (w == cssWidth_ && h == cssHeight_ && dpr == dpr_ && bufferRatio == bufferRatio_ && width_ > 0) return;
     cssWidth_ = w;
     cssHeight_ = h;
@@ -280,6 +283,7 @@ bool WebBackend::frame(engine::World& world) {
             audio_.setListener(camera->gameObject().position(), camera->gameObject().rotation());
         world.step(delta);
         ++steps_;
+        pointerSinceStep_ = false;
         // Back's Escape was held through one whole frame: let it go.
         if (backHeld_) {
             world.input().keyUp("escape");
@@ -308,6 +312,7 @@ void WebBackend::draw(engine::World& world) {
 EM_BOOL WebBackend::onTouch(int type, const EmscriptenTouchEvent* e, void* self) {
     auto& b = *static_cast<WebBackend*>(self);
     if (!b.world_) return true;
+    b.pointerSinceStep_ = true;
     engine::Input& input = b.world_->input();
     for (int i = 0; i < e->numTouches; ++i) {
         const EmscriptenTouchPoint& t = e->touches[i];
@@ -333,6 +338,7 @@ EM_BOOL WebBackend::onTouch(int type, const EmscriptenTouchEvent* e, void* self)
 EM_BOOL WebBackend::onMouse(int type, const EmscriptenMouseEvent* e, void* self) {
     auto& b = *static_cast<WebBackend*>(self);
     if (!b.world_) return false;
+    b.pointerSinceStep_ = true;
     engine::Input& input = b.world_->input();
     // The mouse-up listener is on the window, so positions are taken from the viewport's origin.
     const engine::Vec2 at = b.toPixels(static_cast<double>(e->clientX) - b.cssLeft_, static_cast<double>(e->clientY) - b.cssTop_);

@@ -110,6 +110,7 @@ private:
     bool rendererBroken_ = false;
     int primaryTouch_ = -1;  // identifier of the touch that drives the pointer, -1 for none
     bool mouseDown_ = false;
+    bool pointerSinceStep_ = false;  // a touch or mouse event came since the world last stepped
     bool backHeld_ = false;
     bool wasStepping_ = true;
     double lastNow_ = 0;
