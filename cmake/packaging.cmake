@@ -10,8 +10,10 @@ set(sd_app_id net.swordduel.SwordDuel)
 set(sd_font_file /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
 set(sd_font_copyright /usr/share/doc/fonts-dejavu-core/copyright)
 
-# Games live in games/ (/usr/games on Debian), their data in share/.
-install(TARGETS sword-duel RUNTIME DESTINATION games)
+# Games live in games/ (/usr/games and /usr/local/games are on Debian's PATH), their data in
+# share/. A per-user install into ~/.local wants bin/ instead: -DSD_INSTALL_GAMESDIR=bin.
+set(SD_INSTALL_GAMESDIR games CACHE STRING "Folder under the install prefix for the game's binary (games, or bin)")
+install(TARGETS sword-duel RUNTIME DESTINATION ${SD_INSTALL_GAMESDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/sword-duel/assets)
 if(EXISTS ${sd_font_file})
   install(FILES ${sd_font_file} DESTINATION ${CMAKE_INSTALL_DATADIR}/sword-duel/fonts)
@@ -21,7 +23,6 @@ endif()
 
 # Texts with the version in them.
 configure_file(${sd_dist}/${sd_app_id}.metainfo.xml ${sd_gen}/${sd_app_id}.metainfo.xml @ONLY)
-configure_file(${sd_dist}/sword-duel.6 ${sd_gen}/sword-duel.6 @ONLY)
 configure_file(${sd_dist}/changelog.in ${sd_gen}/changelog @ONLY)
 set(DEJAVU_COPYRIGHT "")
 if(EXISTS ${sd_font_copyright})
@@ -35,6 +36,14 @@ if(EXISTS ${sd_font_copyright})
   endforeach()
 endif()
 configure_file(${sd_dist}/copyright.in ${sd_gen}/copyright @ONLY)
+
+# The manual page: its synopsis and options from the table that --help prints.
+add_executable(make_manpage ${PROJECT_SOURCE_DIR}/tools/make_manpage.cpp ${PROJECT_SOURCE_DIR}/src/app/options.cpp)
+target_link_libraries(make_manpage PRIVATE sd_platform)
+add_custom_command(OUTPUT ${sd_gen}/sword-duel.6
+                   COMMAND make_manpage ${sd_dist}/sword-duel.6 ${PROJECT_VERSION} ${sd_gen}/sword-duel.6
+                   DEPENDS make_manpage ${sd_dist}/sword-duel.6
+                   COMMENT "Writing the manual page")
 
 # Debian wants manual pages and changelogs compressed, without a time stamp in the gzip header.
 find_program(SD_GZIP gzip REQUIRED)
@@ -87,4 +96,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_IGNORE_FILES /build/ /\\.git/)
+# The package and CPack's work folder go into the build tree, wherever cpack is run from.
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 include(CPack)

@@ -13,7 +13,6 @@
 #include <new>
 #include <random>
 #include <sstream>
-#include <unordered_set>
 
 #include "app/autoplay.h"
 #include "app/recorder.h"
@@ -21,6 +20,7 @@
 #include "app/content_check.h"
 #include "app/options.h"
 #include "app/scenario.h"
+#include "app/shown_once.h"
 #include "backend/headless/headless_backend.h"
 #include "platform/base/log.h"
 #include "platform/base/read_file.h"
@@ -36,8 +36,6 @@ namespace fs = std::filesystem;
 
 constexpr double kHeadlessCapSeconds = 600;
 constexpr std::uintmax_t kLogRotateBytes = 1 << 20;
-// Distinct error lines remembered for the terminal's "show a repeat once" rule.
-constexpr size_t kShownErrorsKept = 1024;
 
 const char* levelPrefix(engine::LogLevel level) { return level == engine::LogLevel::Error ? "[error] " : "[log] "; }
 
@@ -139,8 +137,7 @@ public:
         auto& log = engine::Log::instance();
         sink_ = log.addSink([this, &out, &err, console, file](const engine::LogLine& l) {
             if (l.level == engine::LogLevel::Error) {
-                if (shownErrors_.size() >= kShownErrorsKept) shownErrors_.clear();
-                if (shownErrors_.insert(l.text).second) err << levelPrefix(l.level) << l.text << std::endl;
+                if (shownErrors_.first(l.text)) err << levelPrefix(l.level) << l.text << std::endl;
             } else if (console) {
                 out << levelPrefix(l.level) << l.text << std::endl;
             }
@@ -153,7 +150,7 @@ public:
 
 private:
     int sink_ = 0;
-    std::unordered_set<std::string> shownErrors_;
+    ShownOnce shownErrors_;
 };
 
 // Frames until the application quits, the device closes, or `maxFrames` have run.

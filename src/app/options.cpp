@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 #include "platform/base/install_paths.h"
 #include "platform/base/number_text.h"
@@ -222,52 +223,89 @@ std::string defaultAssetsDir() {
     return std::string(SD_SOURCE_DIR) + "/assets";
 }
 
+const std::vector<OptionHelp>& optionTable() {
+    static const std::vector<OptionHelp> table = {
+        {"--headless", "", "run without a window or sound, in fixed frames as fast as possible"},
+        {"--scene", "NAME", "the first scene (default \"Title\")"},
+        {"--save", "PATH",
+         "the save file (default $XDG_DATA_HOME/sword-duel/save.db, else ~/.local/share/sword-duel/save.db); the log "
+         "file sword-duel.log is written beside it"},
+        {"--fresh-save", "", "move an existing save file aside to PATH.bak first (for tests)"},
+        {"--assets", "DIR",
+         "the game's data (default $SD_ASSETS_DIR, else the installed share/sword-duel/assets beside the binary's "
+         "folder, else ./assets, else the source tree's assets)"},
+        {"--seed", "N", "seed of the random generator (default 1 headless, else random)"},
+        {"--fps", "N", "frames per second of the fixed step, 1 to 1000 (default 60)"},
+        {"--seconds", "S",
+         "stop after S seconds of frame time; with --script, the script fails if it has not finished by then"},
+        {"--script", "FILE",
+         "drive the game with a scenario script (docs/scenario-format.md); exit 0 when every expect held, 1 when one "
+         "failed, 2 for a bad script"},
+        {"--record", "FILE",
+         "write what the run is fed (pointer, keys, focus, window size), with its seed, fps, first scene and starting "
+         "save, as a scenario script that replays it: --script FILE --save NEW --fresh-save"},
+        {"--window", "WxH",
+         "the window's size (default: as the last run left it, else 1280x720); it can be resized; F11 or Alt+Enter "
+         "switches to the whole screen and back"},
+        {"--fullscreen", "", "fill the screen instead"},
+        {"--screenshot", "FILE",
+         "write the frame shown at --at S seconds (default 0) to the PNG FILE and stop; the run steps in fixed frames, "
+         "and with --headless (or no display) it draws off screen"},
+        {"--at", "S", "the time of the screenshot, in seconds of frame time"},
+        {"--autoplay", "",
+         "the bot plays: title, menus, every stage, the shop, until the last stage is passed or --seconds runs out; "
+         "one line per battle and per purchase on standard output (docs/autoplay.md)"},
+        {"--bot-reaction", "S", "the bot's reaction time in seconds, 0 to 5 (default 0.15)"},
+        {"--bot-accuracy", "P", "the chance, 0 to 1, that the bot reads an attack right (default 0.95)"},
+        {"--quality", "Q",
+         "the 3D view's resolution: auto (default: as the frame rate allows), high (full) or low (half); saved like "
+         "the settings"},
+        {"--frame-rate", "N", "60 (default) or 30 frames per second at most; saved like the settings"},
+        {"--quiet", "", "do not print log lines on standard output"},
+        {"--check-content", "", "check every scene and template under the assets and exit"},
+        {"--version", "", "print the version and the source revision, and exit"},
+        {"--help", "", "print this help and exit"},
+    };
+    return table;
+}
+
 std::string usageText() {
-    return "Usage: sword-duel [options]\n"
-           "\n"
-           "Sword Duel: a sword-duel game played with swipes.\n"
-           "\n"
-           "Options:\n"
-           "  --headless          run without a window or sound, in fixed frames as fast as possible\n"
-           "  --scene NAME        the first scene (default \"Title\")\n"
-           "  --save PATH         the save file (default $XDG_DATA_HOME/sword-duel/save.db,\n"
-           "                      else ~/.local/share/sword-duel/save.db); the log file\n"
-           "                      sword-duel.log is written beside it\n"
-           "  --fresh-save        move an existing save file aside to PATH.bak first (for tests)\n"
-           "  --assets DIR        the game's data (default $SD_ASSETS_DIR, else the installed\n"
-           "                      share/sword-duel/assets beside the binary's bin/ folder, else\n"
-           "                      ./assets, else the source tree's assets)\n"
-           "  --seed N            seed of the random generator (default 1 headless, else random)\n"
-           "  --fps N             frames per second of the fixed step (default 60)\n"
-           "  --seconds S         stop after S seconds of frame time; with --script, the script\n"
-           "                      fails if it has not finished by then\n"
-           "  --script FILE       drive the game with a scenario script (docs/scenario-format.md);\n"
-           "                      exit 0 when every expect held, 1 when one failed, 2 for a bad script\n"
-           "  --record FILE       write what the run is fed (pointer, keys, focus, window size), with\n"
-           "                      its seed, fps, first scene and starting save, as a scenario\n"
-           "                      script that replays it: --script FILE --save NEW --fresh-save\n"
-           "  --window WxH        the window's size (default: as the last run left it, else\n"
-           "                      1280x720); it can be resized; F11 or Alt+Enter: fullscreen\n"
-           "  --fullscreen        fill the screen instead\n"
-           "  --screenshot FILE   write the frame shown at --at S seconds (default 0) to the PNG\n"
-           "                      FILE and stop; the run steps in fixed frames, and with\n"
-           "                      --headless (or no display) it draws off screen\n"
-           "  --at S              the time of the screenshot, in seconds of frame time\n"
-           "  --autoplay          the bot plays: title, menus, every stage, the shop, until the\n"
-           "                      last stage is passed or --seconds runs out; one line per battle\n"
-           "                      and per purchase on standard output (docs/autoplay.md)\n"
-           "  --bot-reaction S    the bot's reaction time in seconds, 0 to 5 (default 0.15)\n"
-           "  --bot-accuracy P    the chance, 0 to 1, that the bot reads an attack right (default 0.95)\n"
-           "  --quality Q         the 3D view's resolution: auto (default: as the frame rate\n"
-           "                      allows), high (full) or low (half); saved like the settings\n"
-           "  --frame-rate N      60 (default) or 30 frames per second at most; saved\n"
-           "  --quiet             do not print log lines on standard output\n"
-           "  --check-content     check every scene and template under the assets and exit\n"
-           "  --version           print the version and the source revision, and exit\n"
-           "  --help              print this help and exit\n"
-           "\n"
+    // Each option's text wrapped to 80 columns, from column 22.
+    constexpr size_t kIndent = 22, kWidth = 80;
+    std::string out =
+        "Usage: sword-duel [options]\n"
+        "\n"
+        "Sword Duel: a sword-duel game played with swipes.\n"
+        "\n"
+        "Options:\n";
+    for (const OptionHelp& o : optionTable()) {
+        std::string line = std::string("  ") + o.flag + (*o.value ? std::string(" ") + o.value : "");
+        if (line.size() + 2 > kIndent) {
+            out += line + "\n";
+            line.clear();
+        }
+        line.resize(kIndent, ' ');
+        std::string_view text = o.text;
+        bool lineEmpty = true;
+        while (!text.empty()) {
+            size_t space = text.find(' ');
+            std::string_view word = text.substr(0, space);
+            text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+            if (!lineEmpty && line.size() + 1 + word.size() > kWidth) {
+                out += line + "\n";
+                line.assign(kIndent, ' ');
+                lineEmpty = true;
+            }
+            if (!lineEmpty) line += ' ';
+            line += word;
+            lineEmpty = false;
+        }
+        out += line + "\n";
+    }
+    out += "\n"
            "Headless runs without a script or --seconds stop when the game quits (Escape in the\n"
            "main menu), or after 600 s of frame time. Bad options exit with code 2.\n";
+    return out;
 }
 
 void applyDisplayOptions(const Options& o, engine::SettingsStore& store) {

@@ -59,6 +59,15 @@ std::string defaultSavePath();
 /// $SD_ASSETS_DIR, else the installed share/sword-duel/assets beside the binary, else ./assets
 /// when it exists, else the source tree's assets.
 std::string defaultAssetsDir();
+/// One option as --help and the manual page show it.
+struct OptionHelp {
+    const char* flag;   ///< "--seed"
+    const char* value;  ///< "N", or "" for a flag without a value
+    const char* text;   ///< what it does: one paragraph, wrapped by whoever shows it
+};
+/// Every option, in the order --help lists them: the one table behind --help and the manual
+/// page's synopsis and options (tools/make_manpage.cpp).
+const std::vector<OptionHelp>& optionTable();
 /// The --help text.
 std::string usageText();
 

@@ -12,6 +12,7 @@
 
 #include "app/autoplay.h"
 #include "app/options.h"
+#include "app/shown_once.h"
 #include "backend/web/storage_sync.h"
 #include "backend/web/web_backend.h"
 #include "platform/systems/animation.h"
@@ -153,9 +154,10 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void sd_web_start() {
     Page& p = *page;
     engine::Log::instance().clear();
-    engine::Log::instance().addSink([](const engine::LogLine& l) {
-        if (l.level == engine::LogLevel::Error) std::cerr << "[error] " << l.text << std::endl;
-        else std::cout << "[log] " << l.text << std::endl;
+    // Error lines that repeat word for word (the banner's retry) reach the console once.
+    engine::Log::instance().addSink([shown = std::make_shared<app::ShownOnce>()](const engine::LogLine& l) {
+        if (l.level != engine::LogLevel::Error) std::cout << "[log] " << l.text << std::endl;
+        else if (shown->first(l.text)) std::cerr << "[error] " << l.text << std::endl;
     });
     engine::BackendOptions backendOptions;
     backendOptions.fps = p.options.fps;

@@ -89,7 +89,7 @@ TEST_F(Interstitial, AFailedLoadIsNotRetried) {
     assets.write("Resources/AdSettings.json", R"({"intersticialAndroid": ""})");
     openTitle();
     stepSeconds(5);
-    EXPECT_TRUE(loggedError("Interstitial ad failed to load an ad with error : Invalid request: the ad unit id is empty."));
+    EXPECT_TRUE(loggedError("Interstitial ad failed to load an ad with error : Invalid request: the ad unit id is empty; set it in assets/Resources/AdSettings.json or in ad-settings.json beside the save file (docs/ads.md)."));
     EXPECT_EQ(network().loadRequests(), 1);
     for (int i = 0; i < 2; ++i) {
         engine::Log::instance().clear();

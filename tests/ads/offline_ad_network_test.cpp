@@ -68,8 +68,8 @@ TEST_F(AdsTest, LoadsFailWithTheNetworksErrorText) {
         int code;  // 0: the load succeeds
         const char* text;
     } cases[] = {
-        {"", false, backend::OfflineAdNetwork::InvalidRequest, "Invalid request: the ad unit id is empty."},
-        {"", true, backend::OfflineAdNetwork::InvalidRequest, "Invalid request: the ad unit id is empty."},
+        {"", false, backend::OfflineAdNetwork::InvalidRequest, "Invalid request: the ad unit id is empty; set it in assets/Resources/AdSettings.json or in ad-settings.json beside the save file (docs/ads.md)."},
+        {"", true, backend::OfflineAdNetwork::InvalidRequest, "Invalid request: the ad unit id is empty; set it in assets/Resources/AdSettings.json or in ad-settings.json beside the save file (docs/ads.md)."},
         {"unit", true, backend::OfflineAdNetwork::NoFill, "No fill: the offline ad network has no ad for unit unit."},
         {"unit", false, 0, ""},
     };
@@ -243,7 +243,7 @@ TEST_F(AdsTest, ABannerWithoutAUnitIdFailsToLoad) {
     view->onBannerAdLoadFailed = [&events](const engine::AdError* e) { events.push_back("failed: " + e->message); };
     view->loadAd(engine::AdRequest{});
     stepSeconds(kLatency + 0.05);
-    EXPECT_EQ(events, std::vector<std::string>{"failed: Invalid request: the ad unit id is empty."});
+    EXPECT_EQ(events, std::vector<std::string>{"failed: Invalid request: the ad unit id is empty; set it in assets/Resources/AdSettings.json or in ad-settings.json beside the save file (docs/ads.md)."});
     EXPECT_EQ(world->findIncludingInactive("AdBanner"), nullptr);
 }
 

@@ -240,7 +240,7 @@ TEST_F(Game, EachLineReachesATerminalOnce) {
     std::vector<std::string> args = {"--headless", "--seconds", "12", "--save", save};
     ASSERT_EQ(app::runGame(args, both, both, nullptr), 0) << both.str();
     const std::string terminal = both.str();
-    const std::string banner = "[error] Banner view failed to load an ad with error : Invalid request: the ad unit id is empty.";
+    const std::string banner = "[error] Banner view failed to load an ad with error : Invalid request: the ad unit id is empty; set it in assets/Resources/AdSettings.json or in ad-settings.json beside the save file (docs/ads.md).";
     auto count = [](const std::string& text, const std::string& part) {
         int n = 0;
         for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The game as a Linux desktop gets it: `cmake --install` into a staging folder (desktop entry and
 # AppStream metainfo pass their validators, icons and manual page in place), the Debian package
-# from CPack (lintian reports no errors), and an unpacked copy of the package that plays a
+# from CPack, written under the build tree (lintian reports no errors and no missing hardening),
+# and an unpacked copy of the package that plays a
 # headless battle with no --assets, away from the source tree.
 # Usage: check_package.sh BUILD_DIR
 set -euo pipefail
@@ -14,7 +15,7 @@ fail() { echo "check_package: $*" >&2; exit 1; }
 stage=$work/stage/usr
 cmake --install "$build" --prefix "$stage" >"$work/install.log" || { cat "$work/install.log"; fail "cmake --install failed"; }
 desktop-file-validate "$stage/share/applications/net.swordduel.SwordDuel.desktop" || fail "the desktop entry is not valid"
-appstreamcli validate --no-net "$stage/share/metainfo/net.swordduel.SwordDuel.metainfo.xml" || fail "the metainfo is not valid"
+appstreamcli validate --strict --no-net "$stage/share/metainfo/net.swordduel.SwordDuel.metainfo.xml" || fail "the metainfo is not valid"
 for size in 16 24 32 48 64 128 256 512; do
   icon=$stage/share/icons/hicolor/${size}x${size}/apps/sword-duel.png
   [[ -s $icon ]] || fail "no icon at $icon"
@@ -25,12 +26,18 @@ zcat "$stage/share/man/man6/sword-duel.6.gz" | grep -q 'check.-content' || fail 
 [[ -f $stage/games/sword-duel && -d $stage/share/sword-duel/assets/scenes ]] || fail "binary or assets missing"
 
 # 2. The Debian package.
-(cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/deb") >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack failed"; }
-deb=$(ls "$work"/deb/*.deb)
+# Run from elsewhere, cpack still writes into the build tree only.
+mkdir -p "$work/cwd"
+rm -rf "$build/package"
+(cd "$work/cwd" && cpack --config "$build/CPackConfig.cmake") >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack failed"; }
+[[ -z $(ls -A "$work/cwd") ]] || fail "cpack wrote into the folder it was run from: $(ls -A "$work/cwd")"
+deb=$(ls "$build"/package/*.deb)
 dpkg-deb --field "$deb" Depends | grep -q 'libsdl2' || fail "the package's dependencies were not worked out from the binary: $(dpkg-deb --field "$deb" Depends)"
-lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; fail "lintian reports errors"; }
+# -I: some hardening tags (no bindnow, no fortified functions) are only informational.
+lintian -I --fail-on error "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; fail "lintian reports errors"; }
 grep '^E:' "$work/lintian.log" && fail "lintian reports errors"
-echo "lintian: $(grep -c '^W:' "$work/lintian.log" || true) warnings, no errors"
+grep ' hardening-' "$work/lintian.log" && fail "the binary lacks hardening (bindnow, fortify, PIE, relro or the stack protector)"
+echo "lintian: $(grep -c '^W:' "$work/lintian.log" || true) warnings, no errors, no missing hardening"
 
 # 3. An unpacked copy runs a battle on its own data.
 dpkg-deb -x "$deb" "$work/unpacked"

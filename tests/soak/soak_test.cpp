@@ -21,7 +21,7 @@ using namespace bottest;
 // Error lines a run may show: the banner has no unit id in the delivered settings, and an
 // interstitial that has not finished loading when a battle fades out is skipped.
 bool expectedError(const std::string& line) {
-    for (const char* ok : {"[error] Banner view failed to load an ad with error : Invalid request: the ad unit id is empty.",
+    for (const char* ok : {"[error] Banner view failed to load an ad with error : Invalid request: the ad unit id is empty; set it in assets/Resources/AdSettings.json or in ad-settings.json beside the save file (docs/ads.md).",
                            "[error] Interstitial ad is not ready yet."})
         if (line == ok) return true;
     return false;

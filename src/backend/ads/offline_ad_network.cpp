@@ -340,7 +340,11 @@ void OfflineAdNetwork::initialize(std::function<void()> done) {
 }
 
 std::optional<engine::AdError> OfflineAdNetwork::loadError(const std::string& unitId) const {
-    if (unitId.empty()) return engine::AdError{InvalidRequest, "Invalid request: the ad unit id is empty."};
+    // The message says where a unit id is set: it is what a player or packager reads first.
+    if (unitId.empty())
+        return engine::AdError{InvalidRequest,
+                               "Invalid request: the ad unit id is empty; set it in assets/Resources/AdSettings.json or in "
+                               "ad-settings.json beside the save file (docs/ads.md)."};
     if (config_.noFill) return engine::AdError{NoFill, "No fill: the offline ad network has no ad for unit " + unitId + "."};
     return std::nullopt;
 }
