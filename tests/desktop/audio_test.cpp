@@ -188,5 +188,20 @@ TEST_F(OpenAl, APausedWorldHoldsTheGamesSoundsPlaysInterfaceSoundsAndLowersTheMu
     EXPECT_NEAR(listen(0.2).left / playing, 1.0, 0.05);
 }
 
+// Looking for the sound device prints nothing of the sound libraries' own on standard error
+// (ALSA and OpenAL Soft print nine lines where no sound card is found): the game's one line says
+// it. With or without a device, standard error stays empty.
+TEST(OpenAlDevice, LookingForTheDevicePrintsNothingOnStandardError) {
+    unsetenv("SD_SOUND_DEBUG");
+    unsetenv("ALSOFT_LOGLEVEL");
+    desktoptest::TempAssets assets;
+    sdl::OpenAlAudio device;
+    ::testing::internal::CaptureStderr();
+    device.open(assets.path());
+    device.close();
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed, "");
+}
+
 }  // namespace
 #endif

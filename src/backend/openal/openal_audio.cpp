@@ -5,7 +5,12 @@
 #include <AL/alext.h>
 #endif
 
+#if !defined(__EMSCRIPTEN__)
+#include <dlfcn.h>
+#endif
+
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/media/audio_clip.h"
 #include "platform/base/log.h"
@@ -19,11 +24,38 @@ engine::Vec3 toAl(engine::Vec3 v) { return {v.x, v.y, -v.z}; }
 // OpenAL takes no pitch of 0 or less; such a source barely moves instead.
 float alPitch(float pitch) { return std::max(pitch, 0.01f); }
 
+// Without a sound card, opening the device makes ALSA (through OpenAL Soft's ALSA backend) and
+// OpenAL Soft print lines of their own on standard error before the game's one "No sound device"
+// line. They are kept off the terminal unless SD_SOUND_DEBUG is set: ALSA's error handler is
+// replaced by a silent one (in the libasound that OpenAL Soft loads, if there is one), and OpenAL
+// Soft's log level is set to none unless ALSOFT_LOGLEVEL already says otherwise.
+#if !defined(__EMSCRIPTEN__)
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
+void quietSoundLibraries() {
+#if !defined(__EMSCRIPTEN__)
+    static bool done = false;
+    if (done) return;
+    done = true;
+    if (const char* debug = std::getenv("SD_SOUND_DEBUG"); debug && *debug) return;
+    setenv("ALSOFT_LOGLEVEL", "0", 0);
+    // Kept loaded for the run: the handler lives in the library that OpenAL Soft opens too.
+    if (void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL)) {
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+            set(&ignoreAlsaError);
+    }
+#endif
+}
+
 }  // namespace
 
 OpenAlAudio::~OpenAlAudio() { close(); }
 
 bool OpenAlAudio::open(const std::string& assetsDir) {
+    quietSoundLibraries();
     device_ = alcOpenDevice(nullptr);
     if (!device_) {
         engine::log("No sound device: the game runs silent");
@@ -44,6 +76,7 @@ bool OpenAlAudio::openLoopback(const std::string& assetsDir, int sampleRate) {
     (void)sampleRate;
     return false;
 #else
+    quietSoundLibraries();
     if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return false;
     auto openLoop = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
     if (!openLoop) return false;
