@@ -264,7 +264,7 @@ const std::vector<OptionHelp>& optionTable() {
         {"--quiet", "", "do not print log lines on standard output"},
         {"--check-content", "", "check every scene and template under the assets and exit"},
         {"--version", "", "print the version and the source revision, and exit"},
-        {"--help", "", "print this help and exit"},
+        {"--help", "", "print the options and exit"},
     };
     return table;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -164,6 +165,35 @@ TEST_F(Game, VersionAndHelp) {
     for (const char* flag : {"--headless", "--scene NAME", "--save PATH", "--fresh-save", "--assets DIR", "--seed N", "--fps N",
                              "--seconds S", "--script FILE", "--quiet", "--check-content", "--version", "--help"})
         EXPECT_NE(h.out.find(flag), std::string::npos) << flag;
+}
+
+// The table behind --help and the manual page names options the command line takes, each with
+// the value it needs (a flag the parser does not know, or one listed without its value, fails).
+TEST(OptionTable, EveryListedOptionIsTakenWithItsValue) {
+    const std::map<std::string, std::string> samples = {{"NAME", "Match"}, {"PATH", "/tmp/sd.db"}, {"DIR", "assets"},
+                                                        {"N", "3"},        {"S", "2"},           {"FILE", "x.png"},
+                                                        {"WxH", "800x600"}, {"P", "0.5"}};
+    std::set<std::string> flags;
+    for (const app::OptionHelp& o : app::optionTable()) {
+        SCOPED_TRACE(o.flag);
+        EXPECT_TRUE(flags.insert(o.flag).second) << "listed twice";
+        EXPECT_NE(std::string(o.text), "");
+        std::vector<std::string> args = {o.flag};
+        if (*o.value) {
+            ASSERT_TRUE(samples.count(o.value)) << "no sample for " << o.value;
+            args.push_back(samples.at(o.value));
+        }
+        // The options that only go with another one get it.
+        if (std::string(o.flag) == "--at") args.insert(args.end(), {"--screenshot", "x.png"});
+        if (std::string(o.flag).rfind("--bot-", 0) == 0) args.push_back("--autoplay");
+        app::Options parsed;
+        std::string error;
+        EXPECT_TRUE(app::parseOptions(args, parsed, error)) << error;
+        if (!*o.value) {
+            app::Options withValue;
+            EXPECT_FALSE(app::parseOptions({std::string(o.flag) + "=1"}, withValue, error)) << "takes no value";
+        }
+    }
 }
 
 TEST(SavePath, FollowsXdgDataHomeThenHome) {
