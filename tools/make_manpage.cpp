@@ -24,11 +24,15 @@ std::string roff(const std::string& text) {
     return out;
 }
 
+// An option's name, never hyphenated across lines.
+std::string flag(const char* name) { return "\\%" + roff(name); }
+
 std::string synopsis() {
     std::string out = ".B sword-duel\n";
     for (const app::OptionHelp& o : app::optionTable()) {
-        if (*o.value) out += ".RB [ " + roff(o.flag) + "\n.IR " + roff(o.value) + " ]\n";
-        else out += ".RB [ " + roff(o.flag) + " ]\n";
+        // "\%[" keeps the whole "[--option" word from being hyphenated.
+        if (*o.value) out += ".RB \\%[ " + roff(o.flag) + "\n.IR " + roff(o.value) + " ]\n";
+        else out += ".RB \\%[ " + roff(o.flag) + " ]\n";
     }
     return out;
 }
@@ -37,8 +41,8 @@ std::string options() {
     std::string out;
     for (const app::OptionHelp& o : app::optionTable()) {
         out += ".TP\n";
-        if (*o.value) out += ".BI " + roff(o.flag) + " \" " + roff(o.value) + "\"\n";
-        else out += ".B " + roff(o.flag) + "\n";
+        if (*o.value) out += ".BI " + flag(o.flag) + " \" " + roff(o.value) + "\"\n";
+        else out += ".B " + flag(o.flag) + "\n";
         out += roff(o.text) + "\n";
     }
     return out;
