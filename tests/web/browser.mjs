@@ -61,7 +61,12 @@ export async function withBrowser(fn, profile = null, tag = "sd-web") {
 export async function openGame(browser, url, query = "", viewport = PHONE, init = null) {
   const page = await browser.newPage();
   page.on("pageerror", (e) => console.error("page error:", e.message));
-  page.on("console", (m) => { if (process.env.SD_WEB_VERBOSE) console.log("page:", m.text()); });
+  // Every console line the page printed, in order (page.sdConsole).
+  page.sdConsole = [];
+  page.on("console", (m) => {
+    page.sdConsole.push(m.text());
+    if (process.env.SD_WEB_VERBOSE) console.log("page:", m.text());
+  });
   await page.setViewport(viewport);
   if (init) await page.evaluateOnNewDocument(init);
   await page.goto(url + query, { waitUntil: "load" });

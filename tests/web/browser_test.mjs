@@ -136,7 +136,7 @@ describe("the game page on a phone", () => {
     });
   });
 
-  test("taps walk from the title to a battle, and a swipe starts a slash", async () => {
+  test("taps walk from the title to a battle, and a swipe starts a slash; a repeated error line is shown once", async () => {
     await withBrowser(async (browser) => {
       const page = await openGame(browser, server.url, "?seed=1");
       const finger = new Finger(page);
@@ -166,6 +166,13 @@ describe("the game page on a phone", () => {
       });
       await swipe(page, finger, from, to);
       await page.waitForFunction(() => [...window.sdSeen].some((name) => name.startsWith("Slash_")), { timeout: 30000 });
+
+      // The title's banner fails to load (no unit id) and retries all along; the console shows
+      // the failure's line once, as a terminal does.
+      const lines = (text) => page.sdConsole.filter((l) => l.includes(text)).length;
+      for (const end = Date.now() + 60000; lines("Destroying banner view.") < 2 && Date.now() < end;) await sleep(200);
+      assert.ok(lines("Destroying banner view.") >= 2, "the banner retried twice:\n" + page.sdConsole.join("\n"));
+      assert.equal(lines("Banner view failed to load an ad"), 1, page.sdConsole.join("\n"));
     });
   });
 
