@@ -11,7 +11,7 @@ seconds=${1:-20}
 bash "$sd_root/scripts/install-deps.sh"
 build="$sd_root/build/fuzz"
 cmake -S "$sd_root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSD_FUZZ=ON -DSD_BUILD_TESTS=OFF -DSD_BUILD_BENCH=OFF -DSD_DESKTOP=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSD_FUZZ=ON -DSD_BUILD_TESTS=OFF -DSD_BUILD_BENCH=OFF -DSD_DESKTOP=OFF -DSD_UNITY_BUILD=OFF \
   -DSD_FUZZ_SECONDS="$seconds" >/dev/null
 cmake --build "$build" -j "$(sd_jobs)"
 exec ctest --test-dir "$build" -L fuzz -j "$(sd_jobs)" --output-on-failure "$@"
