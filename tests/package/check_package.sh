@@ -4,9 +4,10 @@
 # from CPack, written under the build tree (lintian reports no errors and no missing hardening),
 # and an unpacked copy of the package that plays a
 # headless battle with no --assets, away from the source tree.
-# Usage: check_package.sh BUILD_DIR
+# Usage: check_package.sh BUILD_DIR [COMPILER_ID]
 set -euo pipefail
 build=$(cd "$1" && pwd)
+compiler=${2:-GNU}
 work=$(mktemp -d "${TMPDIR:-/tmp}/sd-package.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail() { echo "check_package: $*" >&2; exit 1; }
@@ -36,7 +37,14 @@ dpkg-deb --field "$deb" Depends | grep -q 'libsdl2' || fail "the package's depen
 # -I: some hardening tags (no bindnow, no fortified functions) are only informational.
 lintian -I --fail-on error "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; fail "lintian reports errors"; }
 grep '^E:' "$work/lintian.log" && fail "lintian reports errors"
-grep ' hardening-' "$work/lintian.log" && fail "the binary lacks hardening (bindnow, fortify, PIE, relro or the stack protector)"
+missing_hardening=$(grep ' hardening-' "$work/lintian.log" || true)
+if [[ $compiler == Clang ]]; then
+  # Clang 14 fortifies only the calls whose buffer size it knows when compiling, and this game
+  # makes none, so lintian finds no fortified call in a clang build; the flag is there all the
+  # same. The package is built with g++ (the plain build, the ci preset), checked in full.
+  missing_hardening=$(grep -v 'hardening-no-fortify-functions' <<<"$missing_hardening" || true)
+fi
+[[ -z $missing_hardening ]] || fail "the binary lacks hardening (bindnow, fortify, PIE, relro or the stack protector): $missing_hardening"
 echo "lintian: $(grep -c '^W:' "$work/lintian.log" || true) warnings, no errors, no missing hardening"
 
 # 3. An unpacked copy runs a battle on its own data.
