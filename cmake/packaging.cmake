@@ -38,7 +38,7 @@ endif()
 configure_file(${sd_dist}/copyright.in ${sd_gen}/copyright @ONLY)
 
 # The manual page: its synopsis and options from the table that --help prints.
-add_executable(make_manpage ${PROJECT_SOURCE_DIR}/tools/make_manpage.cpp ${PROJECT_SOURCE_DIR}/src/app/options.cpp)
+add_executable(make_manpage ${PROJECT_SOURCE_DIR}/tools/make_manpage.cpp ${PROJECT_SOURCE_DIR}/src/app/options.cpp ${SD_ENGINE_OBJECTS})
 target_link_libraries(make_manpage PRIVATE sd_platform)
 add_custom_command(OUTPUT ${sd_gen}/sword-duel.6
                    COMMAND make_manpage ${sd_dist}/sword-duel.6 ${PROJECT_VERSION} ${sd_gen}/sword-duel.6
