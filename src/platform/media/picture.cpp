@@ -15,7 +15,7 @@ namespace engine {
 
 namespace {
 
-[[noreturn]] void fail(const std::string& file, const std::string& message) { throw LoadError(file + ": " + message); }
+[[noreturn]] void failPicture(const std::string& file, const std::string& message) { throw LoadError(file + ": " + message); }
 
 // A picture's largest side in pixels, drawn shapes and PNG files alike.
 constexpr int kMaxPictureSide = 4096;
@@ -24,10 +24,10 @@ constexpr int kMaxPictureSide = 4096;
 class PictureContext : public LoadContext {
 public:
     explicit PictureContext(std::string file) : file_(std::move(file)) {}
-    [[noreturn]] void fail(std::string_view message) override { engine::fail(file_, fieldPath() + ": " + std::string(message)); }
+    [[noreturn]] void fail(std::string_view message) override { engine::failPicture(file_, fieldPath() + ": " + std::string(message)); }
     void defer(std::function<void(LoadContext&)> fixup) override { fixup(*this); }
     GameObject* resolvePath(std::string_view) override { return nullptr; }
-    TemplateRef loadTemplate(std::string_view) override { engine::fail(file_, "a picture cannot name a template"); }
+    TemplateRef loadTemplate(std::string_view) override { engine::failPicture(file_, "a picture cannot name a template"); }
     bool assetExists(std::string_view, std::string_view) override { return false; }
 
 private:
@@ -181,12 +181,12 @@ Picture loadPicture(std::string_view assetsDir, std::string_view name) {
     std::string json = (dir / (std::string(name) + ".json")).string();
     if (std::filesystem::exists(json)) {
         std::string text, error;
-        if (!readFileLimited(json, file_limits::kDataFile, text, error)) fail(json, error);
+        if (!readFileLimited(json, file_limits::kDataFile, text, error)) failPicture(json, error);
         Json j;
         try {
             j = Json::parse(text);
         } catch (const Json::parse_error& e) {
-            fail(json, std::string("is not valid JSON: ") + e.what());
+            failPicture(json, std::string("is not valid JSON: ") + e.what());
         }
         return parsePicture(j, std::string(name), json);
     }
@@ -196,22 +196,22 @@ Picture loadPicture(std::string_view assetsDir, std::string_view name) {
     // and an image of bounded size (a small file can declare a huge one).
     std::error_code ec;
     if (const auto bytes = std::filesystem::file_size(png, ec); !ec && bytes > file_limits::kPicture)
-        fail(png, "is larger than the limit of " + byteSize(file_limits::kPicture));
+        failPicture(png, "is larger than the limit of " + byteSize(file_limits::kPicture));
     std::ifstream in(png, std::ios::binary);
     unsigned char head[24] = {};
     in.read(reinterpret_cast<char*>(head), sizeof head);
     static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (in.gcount() < 24 || std::memcmp(head, signature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0)
-        fail(png, "is not a PNG file");
+        failPicture(png, "is not a PNG file");
     Picture p;
     p.name = std::string(name);
     p.file = png;
     p.isPng = true;
     p.width = static_cast<int>(bigEndian32(head + 16));
     p.height = static_cast<int>(bigEndian32(head + 20));
-    if (p.width <= 0 || p.height <= 0) fail(png, "has an empty image size");
+    if (p.width <= 0 || p.height <= 0) failPicture(png, "has an empty image size");
     if (p.width > kMaxPictureSide || p.height > kMaxPictureSide)
-        fail(png, "is " + std::to_string(p.width) + "x" + std::to_string(p.height) + " pixels; pictures have at most " +
+        failPicture(png, "is " + std::to_string(p.width) + "x" + std::to_string(p.height) + " pixels; pictures have at most " +
                       std::to_string(kMaxPictureSide) + " on a side");
     return p;
 }
