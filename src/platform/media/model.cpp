@@ -25,7 +25,7 @@ namespace engine {
 
 namespace {
 
-[[noreturn]] void fail(const std::string& file, const std::string& what) { throw LoadError(file + ": " + what); }
+[[noreturn]] void failModel(const std::string& file, const std::string& what) { throw LoadError(file + ": " + what); }
 
 // One accessor's elements, checked to lie inside its buffer.
 struct Reader {
@@ -60,16 +60,16 @@ struct Reader {
 
 Reader reader(const tinygltf::Model& m, int index, const std::string& file, const char* what, std::initializer_list<int> types,
               std::initializer_list<int> shapes) {
-    if (index < 0 || static_cast<size_t>(index) >= m.accessors.size()) fail(file, std::string(what) + " names no accessor");
+    if (index < 0 || static_cast<size_t>(index) >= m.accessors.size()) failModel(file, std::string(what) + " names no accessor");
     const tinygltf::Accessor& a = m.accessors[static_cast<size_t>(index)];
-    if (a.sparse.isSparse) fail(file, std::string(what) + " is a sparse accessor (not supported)");
+    if (a.sparse.isSparse) failModel(file, std::string(what) + " is a sparse accessor (not supported)");
     bool typeOk = false, shapeOk = false;
     for (int t : types) typeOk = typeOk || a.componentType == t;
     for (int s : shapes) shapeOk = shapeOk || a.type == s;
-    if (!typeOk || !shapeOk) fail(file, std::string(what) + " has a component type or shape the game does not read");
-    if (a.bufferView < 0 || static_cast<size_t>(a.bufferView) >= m.bufferViews.size()) fail(file, std::string(what) + " has no buffer view");
+    if (!typeOk || !shapeOk) failModel(file, std::string(what) + " has a component type or shape the game does not read");
+    if (a.bufferView < 0 || static_cast<size_t>(a.bufferView) >= m.bufferViews.size()) failModel(file, std::string(what) + " has no buffer view");
     const tinygltf::BufferView& v = m.bufferViews[static_cast<size_t>(a.bufferView)];
-    if (v.buffer < 0 || static_cast<size_t>(v.buffer) >= m.buffers.size()) fail(file, std::string(what) + "'s buffer view names no buffer");
+    if (v.buffer < 0 || static_cast<size_t>(v.buffer) >= m.buffers.size()) failModel(file, std::string(what) + "'s buffer view names no buffer");
     const std::vector<unsigned char>& buffer = m.buffers[static_cast<size_t>(v.buffer)].data;
     Reader r;
     r.count = a.count;
@@ -81,7 +81,7 @@ Reader reader(const tinygltf::Model& m, int index, const std::string& file, cons
     const size_t start = v.byteOffset + a.byteOffset;
     const size_t need = a.count == 0 ? 0 : a.byteOffset + (a.count - 1) * r.stride + element;
     if (r.stride < element || need > v.byteLength || v.byteOffset + v.byteLength > buffer.size())
-        fail(file, std::string(what) + " reaches past the end of its buffer");
+        failModel(file, std::string(what) + " reaches past the end of its buffer");
     r.data = buffer.data() + start;
     return r;
 }
@@ -121,13 +121,13 @@ ModelData parseModel(std::string_view bytes, const std::string& file) {
         for (char& c : error)
             if (c == '\n') c = ' ';
         while (!error.empty() && error.back() == ' ') error.pop_back();
-        fail(file, "not a glTF binary the game can read (" + (error.empty() ? std::string("no reason given") : error) + ")");
+        failModel(file, "not a glTF binary the game can read (" + (error.empty() ? std::string("no reason given") : error) + ")");
     }
     // The node that holds the first mesh, and its place in the model (its parents' transforms too).
     int meshNode = -1;
     for (size_t i = 0; i < m.nodes.size() && meshNode < 0; ++i)
         if (m.nodes[i].mesh >= 0) meshNode = static_cast<int>(i);
-    if (meshNode < 0 || m.meshes.empty()) fail(file, "holds no mesh");
+    if (meshNode < 0 || m.meshes.empty()) failModel(file, "holds no mesh");
     std::vector<int> parentOf(m.nodes.size(), -1);
     for (size_t i = 0; i < m.nodes.size(); ++i)
         for (int c : m.nodes[i].children)
@@ -136,21 +136,21 @@ ModelData parseModel(std::string_view bytes, const std::string& file) {
     glm::mat4 place(1.0f);
     for (int n = meshNode, guard = 0; n >= 0 && guard < 64; n = parentOf[static_cast<size_t>(n)], ++guard)
         place = nodeMatrix(m.nodes[static_cast<size_t>(n)]) * place;
-    if (node.mesh < 0 || static_cast<size_t>(node.mesh) >= m.meshes.size()) fail(file, "a node names no mesh");
+    if (node.mesh < 0 || static_cast<size_t>(node.mesh) >= m.meshes.size()) failModel(file, "a node names no mesh");
     const glm::mat3 normalPlace = glm::transpose(glm::inverse(glm::mat3(place)));
 
     ModelData out;
     const bool skinned = node.skin >= 0;
     if (skinned) {
-        if (static_cast<size_t>(node.skin) >= m.skins.size()) fail(file, "the mesh names no skin");
+        if (static_cast<size_t>(node.skin) >= m.skins.size()) failModel(file, "the mesh names no skin");
         const tinygltf::Skin& skin = m.skins[static_cast<size_t>(node.skin)];
-        if (skin.joints.empty() || skin.joints.size() > 255) fail(file, "the skin has " + std::to_string(skin.joints.size()) + " joints (1 to 255)");
+        if (skin.joints.empty() || skin.joints.size() > 255) failModel(file, "the skin has " + std::to_string(skin.joints.size()) + " joints (1 to 255)");
         Reader bind = reader(m, skin.inverseBindMatrices, file, "the skin's inverse bind matrices", {TINYGLTF_COMPONENT_TYPE_FLOAT},
                              {TINYGLTF_TYPE_MAT4});
-        if (bind.count != skin.joints.size()) fail(file, "the skin's inverse bind matrices do not match its joints");
+        if (bind.count != skin.joints.size()) failModel(file, "the skin's inverse bind matrices do not match its joints");
         for (size_t j = 0; j < skin.joints.size(); ++j) {
             const int n = skin.joints[j];
-            if (n < 0 || static_cast<size_t>(n) >= m.nodes.size()) fail(file, "a joint of the skin names no node");
+            if (n < 0 || static_cast<size_t>(n) >= m.nodes.size()) failModel(file, "a joint of the skin names no node");
             glm::mat4 inverseBind;
             for (int k = 0; k < 16; ++k) glm::value_ptr(inverseBind)[k] = static_cast<float>(bind.get(j, static_cast<size_t>(k)));
             out.joints.push_back(m.nodes[static_cast<size_t>(n)].name);
@@ -158,18 +158,18 @@ ModelData parseModel(std::string_view bytes, const std::string& file) {
         }
     }
     for (const tinygltf::Primitive& prim : m.meshes[static_cast<size_t>(node.mesh)].primitives) {
-        if (prim.mode != TINYGLTF_MODE_TRIANGLES && prim.mode != -1) fail(file, "a primitive is not made of triangles");
+        if (prim.mode != TINYGLTF_MODE_TRIANGLES && prim.mode != -1) failModel(file, "a primitive is not made of triangles");
         auto attribute = [&](const char* name) {
             auto it = prim.attributes.find(name);
             return it == prim.attributes.end() ? -1 : it->second;
         };
         const int positionIndex = attribute("POSITION"), normalIndex = attribute("NORMAL");
-        if (positionIndex < 0 || normalIndex < 0) fail(file, "a primitive has no POSITION or no NORMAL");
+        if (positionIndex < 0 || normalIndex < 0) failModel(file, "a primitive has no POSITION or no NORMAL");
         Reader position = reader(m, positionIndex, file, "POSITION", {TINYGLTF_COMPONENT_TYPE_FLOAT}, {TINYGLTF_TYPE_VEC3});
         Reader normal = reader(m, normalIndex, file, "NORMAL", {TINYGLTF_COMPONENT_TYPE_FLOAT}, {TINYGLTF_TYPE_VEC3});
-        if (normal.count != position.count) fail(file, "NORMAL and POSITION differ in length");
+        if (normal.count != position.count) failModel(file, "NORMAL and POSITION differ in length");
         const size_t base = out.vertices.size();
-        if (base + position.count > (1u << 24)) fail(file, "too many vertices");
+        if (base + position.count > (1u << 24)) failModel(file, "too many vertices");
         out.vertices.resize(base + position.count);
         for (size_t i = 0; i < position.count; ++i) {
             ModelVertex& v = out.vertices[base + i];
@@ -182,29 +182,29 @@ ModelData parseModel(std::string_view bytes, const std::string& file) {
             Reader color = reader(m, c, file, "COLOR_0",
                                   {TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT},
                                   {TINYGLTF_TYPE_VEC3, TINYGLTF_TYPE_VEC4});
-            if (color.count != position.count) fail(file, "COLOR_0 and POSITION differ in length");
+            if (color.count != position.count) failModel(file, "COLOR_0 and POSITION differ in length");
             for (size_t i = 0; i < color.count; ++i)
                 for (size_t k = 0; k < 4; ++k)
                     out.vertices[base + i].color[k] = k < color.components ? toByte(color.get(i, k)) : 0;
         }
         if (skinned) {
             const int ji = attribute("JOINTS_0"), wi = attribute("WEIGHTS_0");
-            if (ji < 0 || wi < 0) fail(file, "a skinned primitive has no JOINTS_0 or no WEIGHTS_0");
+            if (ji < 0 || wi < 0) failModel(file, "a skinned primitive has no JOINTS_0 or no WEIGHTS_0");
             Reader joints = reader(m, ji, file, "JOINTS_0", {TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT},
                                    {TINYGLTF_TYPE_VEC4});
             Reader weights = reader(m, wi, file, "WEIGHTS_0",
                                     {TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT},
                                     {TINYGLTF_TYPE_VEC4});
-            if (joints.count != position.count || weights.count != position.count) fail(file, "JOINTS_0 or WEIGHTS_0 and POSITION differ in length");
+            if (joints.count != position.count || weights.count != position.count) failModel(file, "JOINTS_0 or WEIGHTS_0 and POSITION differ in length");
             for (size_t i = 0; i < joints.count; ++i) {
                 ModelVertex& v = out.vertices[base + i];
                 double w[4], sum = 0;
                 for (size_t k = 0; k < 4; ++k) sum += w[k] = std::max(0.0, weights.get(i, k));
-                if (sum <= 0) fail(file, "a vertex has no weight");
+                if (sum <= 0) failModel(file, "a vertex has no weight");
                 int given = 0;
                 for (size_t k = 0; k < 4; ++k) {
                     const double joint = joints.get(i, k);
-                    if (w[k] > 0 && joint >= static_cast<double>(out.joints.size())) fail(file, "a vertex names a joint the skin does not have");
+                    if (w[k] > 0 && joint >= static_cast<double>(out.joints.size())) failModel(file, "a vertex names a joint the skin does not have");
                     v.joints[k] = w[k] > 0 ? static_cast<uint8_t>(joint) : 0;
                     v.weights[k] = static_cast<uint8_t>(std::lround(w[k] / sum * 255.0));
                     given += v.weights[k];
@@ -223,18 +223,18 @@ ModelData parseModel(std::string_view bytes, const std::string& file) {
             Reader idx = reader(m, prim.indices, file, "the indices",
                                 {TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT},
                                 {TINYGLTF_TYPE_SCALAR});
-            if (idx.count % 3 != 0) fail(file, "the indices are not whole triangles");
+            if (idx.count % 3 != 0) failModel(file, "the indices are not whole triangles");
             for (size_t i = 0; i < idx.count; ++i) {
                 const double k = idx.get(i, 0);
-                if (k >= static_cast<double>(position.count)) fail(file, "an index names a vertex past the end");
+                if (k >= static_cast<double>(position.count)) failModel(file, "an index names a vertex past the end");
                 out.indices.push_back(static_cast<uint32_t>(base + static_cast<size_t>(k)));
             }
         } else {
-            if (position.count % 3 != 0) fail(file, "the vertices are not whole triangles");
+            if (position.count % 3 != 0) failModel(file, "the vertices are not whole triangles");
             for (size_t i = 0; i < position.count; ++i) out.indices.push_back(static_cast<uint32_t>(base + i));
         }
     }
-    if (out.indices.empty()) fail(file, "holds no triangles");
+    if (out.indices.empty()) failModel(file, "holds no triangles");
     out.lo = out.hi = out.vertices[0].position;
     for (const ModelVertex& v : out.vertices) {
         out.lo = glm::min(out.lo, v.position);
@@ -246,7 +246,7 @@ ModelData parseModel(std::string_view bytes, const std::string& file) {
 ModelData loadModel(std::string_view assetsDir, std::string_view name) {
     const std::string path = std::string(assetsDir) + "/models/" + std::string(name) + ".glb";
     std::string bytes, error;
-    if (!readFileLimited(path, file_limits::kModel, bytes, error)) fail(path, error);
+    if (!readFileLimited(path, file_limits::kModel, bytes, error)) failModel(path, error);
     return parseModel(bytes, path);
 }
 
