@@ -260,7 +260,7 @@ const std::vector<OptionHelp>& optionTable() {
         {"--quality", "Q",
          "the 3D view's resolution: auto (default: as the frame rate allows), high (full) or low (half); saved like "
          "the settings"},
-        {"--frame-rate", "N", "60 (default) or 30 frames per second at most; saved like the settings"},
+        {"--frame-rate", "FPS", "60 (default) or 30 frames per second at most; saved like the settings"},
         {"--quiet", "", "do not print log lines on standard output"},
         {"--check-content", "", "check every scene and template under the assets and exit"},
         {"--version", "", "print the version and the source revision, and exit"},
