@@ -14,6 +14,7 @@
 #include "combat/enemy_controller.h"
 #include "combat/game_manager.h"
 #include "combat/send_message_with_animation.h"
+#include "hud/blow_telegraph.h"
 #include "hud/move_cue.h"
 #include "hud/parry_cue.h"
 #include "menus/select_stage.h"
@@ -192,6 +193,7 @@ struct Snapshot {
     DirectionTouch enemyDirection = DirectionTouch::Null;
     bool windowOpen = false;
     bool heavyCue = false;  // the heavy blow's mark shows: only an evade escapes it
+    bool ringShown = false;  // the ring of a blow on its way
     float toClose = kInfinity, toHit = kInfinity;  // seconds, at the swing's current speed, to the window's end and the blow
     int32_t enemyAttack = 0;
 };
@@ -309,6 +311,7 @@ struct Autoplay::Impl {
     bool wasSlashing = false;
     engine::Ref<ParryCue> cue;  // the battle's parry cue, found again in each battle
     engine::Ref<MoveCue> moveCue;  // the battle's move cue (its heavy-blow mark), likewise
+    engine::Ref<BlowTelegraph> telegraph;  // the ring that closes on each blow
     float lastSwingTime = 0;
     uint32_t answered = 0;  // the last swing answered
     uint32_t cued = 0;      // the last swing whose parry window was seen open
@@ -321,6 +324,9 @@ struct Autoplay::Impl {
     std::string pendingStage;
     int32_t pendingReward = 0;
     int battles = 0, wins = 0, losses = 0;
+    // Losses in a row on the stage last played; at two the bot replays its highest won stage once.
+    std::string lastStage;
+    int lossesInRow = 0;
     bool passed = false;
     bool stuck = false;
     std::string stuckWhy;
@@ -424,6 +430,11 @@ struct Autoplay::Impl {
         }
         const engine::GameObject* heavyMark = moveCue ? moveCue->heavyMark.get() : nullptr;
         s.heavyCue = heavyMark && heavyMark->activeInHierarchy();
+        if (!telegraph) {
+            engine::GameObject* o = world.find("Canvas/BlowTelegraph");
+            telegraph = o ? o->getComponent<BlowTelegraph>() : nullptr;
+        }
+        s.ringShown = telegraph && telegraph->showing;
         engine::Animator* ea = e->animator ? e->animator : e->gameObject().getComponent<engine::Animator>();
         s.enemyDirection = ea ? slashDirection(ea->CurrentStateName()) : DirectionTouch::Null;
         bool slashing = s.enemyDirection != DirectionTouch::Null;
@@ -474,7 +485,10 @@ struct Autoplay::Impl {
         ++battles;
         if (result[0] == 'w') ++wins;
         if (result[0] == 'l') ++losses;
-        wantShop = true;
+        if (battle.stage != lastStage) lossesInRow = 0;
+        lastStage = battle.stage;
+        lossesInRow = result[0] == 'w' ? 0 : lossesInRow + 1;
+        wantShop = settings.onlyStage.empty();
         pendingStage.clear();
         out << "[bot] battle " << battles << " stage=" << quoteText(battle.stage) << " enemy=" << quoteText(battle.enemy)
             << " result=" << result << " reward=" << battle.reward << " seconds=" << fixed2(now() - battle.startedAt)
@@ -545,6 +559,17 @@ struct Autoplay::Impl {
                 if (binding.operation == operation) return b;
         }
         return nullptr;
+    }
+
+    // A difficulty button shows (the offer before the first battle); leaves the buttons in `buttons`.
+    bool difficultyOffered() {
+        buttons.clear();
+        world.findAll(buttons);
+        for (engine::Button* b : buttons)
+            if (b->gameObject().activeInHierarchy())
+                for (const auto& binding : b->onClick)
+                    if (binding.operation == "ChooseDifficulty") return true;
+        return false;
     }
 
     bool tapOperation(std::string_view operation) {
@@ -618,24 +643,25 @@ struct Autoplay::Impl {
             return;
         }
         if (!v.enemySlashing || v.attack == answered || v.enemyDirection == DirectionTouch::Null) return;
-        // The cue is the parry window seen open; before it the bot only watches the swing.
-        if (v.windowOpen || v.heavyCue) cued = v.attack;
+        // The cues are the blow's ring, the parry window seen open and the heavy blow's mark;
+        // before them the bot only watches the swing.
+        if (v.windowOpen || v.ringShown || v.heavyCue) cued = v.attack;
         if (cued != v.attack) return;
         // Estimates from what was seen, carried forward to now.
         const float elapsed = static_cast<float>(now() - v.time);
         const float toClose = v.toClose - elapsed, toHit = v.toHit - elapsed;
-        // Swipe the answer, if the parry test can still come before the window closes.
-        if (v.playerCanSwipe && v.windowOpen && toClose > parryLead() + kParryMargin) {
-            answered = v.attack;
-            swipe(SendMessageWithAnimation::ParryAnswer(readDirection(v.enemyDirection)));
-            return;
-        }
-        // A heavy blow opens no window and breaks through the shield: step aside just before it lands.
+        // A heavy blow, whatever else shows, is only dodged: it opens no window and breaks through the shield: step aside just before it lands.
         if (v.heavyCue) {
             if (v.playerIdle && v.playerFree && toHit > 0 && toHit <= evadeLead()) {
                 answered = v.attack;
                 tapOperation(evadeLeftEscapes(readDirection(v.enemyDirection)) ? "EnterEvadeLeft" : "EnterEvadeRight");
             }
+            return;
+        }
+        // Swipe the answer, if the parry test can still come before the window closes.
+        if (v.playerCanSwipe && v.windowOpen && toClose > parryLead() + kParryMargin) {
+            answered = v.attack;
+            swipe(SendMessageWithAnimation::ParryAnswer(readDirection(v.enemyDirection)));
             return;
         }
         // Too late to parry: get out of the way, or take the blow on the shield, just before it lands.
@@ -676,14 +702,49 @@ struct Autoplay::Impl {
                 next = &st;
                 break;
             }
+        if (!settings.untilStage.empty())
+            for (const auto& st : ss.stage)
+                if (st.pass && st.stageName == settings.untilStage) next = nullptr;
         if (!next) {
             passed = true;
             return;
+        }
+        // A fixed stage: played again and again with the gear worn now.
+        if (!settings.onlyStage.empty()) {
+            next = nullptr;
+            for (const auto& st : ss.stage)
+                if (st.stageName == settings.onlyStage) next = &st;
+            if (!next) return fail("the stage selection has no stage \"" + settings.onlyStage + "\"");
+            wantShop = false;
         }
         if (wantShop) {
             waiting = "the stage selection's back button";
             if (tapOperation("BackScene")) leave();
             return;
+        }
+        // The difficulty offered before the first battle.
+        if (difficultyOffered()) {
+            waiting = "the difficulty's buttons";
+            for (engine::Button* b : buttons)
+                for (const auto& binding : b->onClick)
+                    if (binding.operation == "ChooseDifficulty" && binding.argument.number == settings.difficulty &&
+                        b->gameObject().activeInHierarchy()) {
+                        tapObject(b->gameObject());
+                        return;
+                    }
+            return fail("the difficulty offer has no button for difficulty " + std::to_string(settings.difficulty));
+        }
+        // Two losses in a row on the next stage: replay the highest stage won before it, for money.
+        if (settings.onlyStage.empty() && lossesInRow >= 2 && lastStage == next->stageName) {
+            const SelectStage::StageStat* grind = nullptr;
+            for (const auto& st : ss.stage) {
+                if (&st == next) break;
+                if (st.pass) grind = &st;
+            }
+            if (grind) {
+                lossesInRow = 0;
+                next = grind;
+            }
         }
         if (next->lockObject && next->lockObject->activeSelf())
             return fail("the next stage \"" + next->stageName + "\" is locked");

@@ -27,6 +27,9 @@ struct AutoplaySettings {
     double reaction = 0.15;  // seconds from what happens on screen to the bot's answer
     double accuracy = 0.95;  // chance of reading an attack's direction right, 0..1
     uint64_t seed = 1;       // seeds the bot's own generator; the game's generator is left alone
+    int difficulty = 1;      // the difficulty it picks when the game offers one (0 Easy, 1 Normal, 2 Hard)
+    std::string onlyStage;   // non-empty: plays this stage only, again and again, and never shops
+    std::string untilStage;  // non-empty: the run ends once this stage is passed
     /// Where the finger's steps go; empty: straight into the world's input, one per frame. The
     /// browser page hands them to its test driver, which plays them as real touch events.
     std::function<void(FingerStep, engine::Vec2)> finger;

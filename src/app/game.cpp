@@ -330,6 +330,9 @@ int runGuarded(const std::vector<std::string>& args, std::ostream& out, std::ost
             AutoplaySettings bot;
             bot.reaction = o.botReaction.value_or(bot.reaction);
             bot.accuracy = o.botAccuracy.value_or(bot.accuracy);
+            bot.difficulty = o.botDifficulty.value_or(bot.difficulty);
+            bot.onlyStage = o.botStage;
+            bot.untilStage = o.botUntil;
             bot.seed = seed;
             int64_t cap = o.seconds ? std::llround(*o.seconds * o.fps)
                                     : (isHeadless ? std::llround(kHeadlessCapSeconds * o.fps) : INT64_MAX);

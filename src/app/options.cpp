@@ -174,6 +174,22 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
                 return false;
             }
             o.frameRate = v == "60" ? 60 : 30;
+        } else if (flag == "--bot-stage" || flag == "--bot-until") {
+            if (!value(v)) return false;
+            if (v.empty()) {
+                error = flag + " needs a stage's name";
+                return false;
+            }
+            (flag == "--bot-stage" ? o.botStage : o.botUntil) = v;
+        } else if (flag == "--bot-difficulty") {
+            if (!value(v)) return false;
+            if (v == "easy" || v == "Easy") o.botDifficulty = 0;
+            else if (v == "normal" || v == "Normal") o.botDifficulty = 1;
+            else if (v == "hard" || v == "Hard") o.botDifficulty = 2;
+            else {
+                error = "--bot-difficulty needs easy, normal or hard, not \"" + v + "\"";
+                return false;
+            }
         } else if (flag.rfind("-", 0) == 0) {
             error = "unknown option " + flag + " (see --help)";
             return false;
@@ -182,8 +198,13 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
             return false;
         }
     }
-    if ((o.botReaction || o.botAccuracy) && !o.autoplay) {
-        error = std::string(o.botReaction ? "--bot-reaction" : "--bot-accuracy") + " needs --autoplay";
+    if ((o.botReaction || o.botAccuracy || o.botDifficulty || !o.botStage.empty() || !o.botUntil.empty()) && !o.autoplay) {
+        error = std::string(o.botReaction     ? "--bot-reaction"
+                            : o.botAccuracy   ? "--bot-accuracy"
+                            : o.botDifficulty ? "--bot-difficulty"
+                            : !o.botStage.empty() ? "--bot-stage"
+                                                  : "--bot-until") +
+                " needs --autoplay";
         return false;
     }
     if (!o.record.empty() && (!o.script.empty() || o.checkContent)) {
@@ -257,6 +278,9 @@ const std::vector<OptionHelp>& optionTable() {
          "one line per battle and per purchase on standard output (docs/autoplay.md)"},
         {"--bot-reaction", "S", "the bot's reaction time in seconds, 0 to 5 (default 0.15)"},
         {"--bot-accuracy", "P", "the chance, 0 to 1, that the bot reads an attack right (default 0.95)"},
+        {"--bot-difficulty", "D", "the difficulty the bot picks when offered: easy, normal, hard (default normal)"},
+        {"--bot-stage", "NAME", "the bot plays only this stage, again and again, and never shops"},
+        {"--bot-until", "NAME", "the bot's run ends once this stage is passed"},
         {"--quality", "Q",
          "the 3D view's resolution: auto (default: as the frame rate allows), high (full) or low (half); saved like "
          "the settings"},

@@ -46,6 +46,9 @@ struct Options {
     // panel saves them (engine::display::Quality as an int; frames per second).
     std::optional<int> quality;
     std::optional<int> frameRate;
+    std::optional<int> botDifficulty;    // --bot-difficulty easy|normal|hard, default normal (1)
+    std::string botStage;                // --bot-stage NAME: only this stage, no shopping
+    std::string botUntil;                // --bot-until NAME: stop once it is passed
 };
 
 /// Saves --quality and --frame-rate, where given, into `store`.

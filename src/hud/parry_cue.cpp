@@ -12,7 +12,9 @@ void ParryCue::describe(engine::TypeBuilder<ParryCue>& t) {
         .field("glow", &ParryCue::glow)
         .field("arrow", &ParryCue::arrow)
         .field("arrowLabel", &ParryCue::arrowLabel)
-        .field("arrowGlyphs", &ParryCue::arrowGlyphs).nonEmpty()
+        .field("arrowGlyphs", &ParryCue::arrowGlyphs)
+        .field("strokeImage", &ParryCue::strokeImage)
+        .field("strokeSprites", &ParryCue::strokeSprites)
         .field("settingKey", &ParryCue::settingKey)
         .state("showing", &ParryCue::showing)
         .state("answer", &ParryCue::answer);
@@ -38,8 +40,12 @@ void collectMeshes(engine::GameObject& o, std::vector<engine::MeshRenderer*>& ou
 }  // namespace
 
 void ParryCue::start() {
-    if (arrowGlyphs.size() != 8)
+    if (arrowLabel && arrowGlyphs.size() != 8)
         engine::logError("ParryCue on \"" + gameObject().path() + "\" needs 8 arrowGlyphs, one per direction");
+    if (strokeImage && strokeSprites.size() != 8)
+        engine::logError("ParryCue on \"" + gameObject().path() + "\" needs 8 strokeSprites, one per direction");
+    if (!arrowLabel && !strokeImage)
+        engine::logError("ParryCue on \"" + gameObject().path() + "\" has neither an arrowLabel nor a strokeImage to show the swipe");
     if (engine::GameObject* a = arrow.get()) a->setActive(false);
     // The store reads a key from its file the first time only: that time is now, not mid-battle.
     world().store().getInt(settingKey, 1);
@@ -80,6 +86,8 @@ void ParryCue::show(DirectionTouch swipe) {
     const int index = static_cast<int>(swipe) - 1;
     if (engine::Text* label = arrowLabel.get(); label && index >= 0 && index < static_cast<int>(arrowGlyphs.size()))
         label->text = arrowGlyphs[static_cast<size_t>(index)];
+    if (engine::Image* image = strokeImage.get(); image && index >= 0 && index < static_cast<int>(strokeSprites.size()))
+        image->sprite = strokeSprites[static_cast<size_t>(index)];
     if (engine::GameObject* a = arrow.get()) a->setActive(arrowAllowed_);
 }
 

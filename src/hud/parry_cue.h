@@ -1,6 +1,7 @@
 #pragma once
 // The parry cue: while the enemy's parry window is open and its attack still has a direction,
-// the enemy's blade glows and an on-screen arrow shows the swipe that parries the blow. The arrow
+// the enemy's blade glows and an on-screen sign shows the swipe that parries the blow: a glyph in
+// a label, or a picture (a sword pointing the way to swipe, unlike the evade buttons' arrows). The sign
 // obeys the saved setting "Settings.ParryCue" (1 shows it, 0 hides it; default 1), read each time
 // a window opens; the glow always shows.
 #include <string>
@@ -27,8 +28,12 @@ public:
     /// Set to the glyph of the answering swipe.
     engine::Ref<engine::Text> arrowLabel;
     /// The glyph of each swipe, in direction order Up, Down, Left, Right, Up_Left, Up_Right,
-    /// Down_Left, Down_Right.
+    /// Down_Left, Down_Right (needed with arrowLabel).
     std::vector<std::string> arrowGlyphs;
+    /// Set to the picture of the answering swipe, from strokeSprites in the same order (needed
+    /// with strokeImage).
+    engine::Ref<engine::Image> strokeImage;
+    std::vector<engine::Sprite> strokeSprites;
     /// The saved key that turns the arrow off (0) or on (any other value).
     std::string settingKey = "Settings.ParryCue";
 

@@ -173,7 +173,7 @@ TEST(OptionTable, EveryListedOptionIsTakenWithItsValue) {
     const std::map<std::string, std::string> samples = {{"NAME", "Match"}, {"PATH", "/tmp/sd.db"}, {"DIR", "assets"},
                                                         {"N", "3"},        {"S", "2"},           {"FILE", "x.png"},
                                                         {"WxH", "800x600"}, {"P", "0.5"},
-                                                        {"Q", "low"},      {"FPS", "30"}};
+                                                        {"Q", "low"},      {"FPS", "30"},        {"D", "hard"}};
     std::set<std::string> flags;
     for (const app::OptionHelp& o : app::optionTable()) {
         SCOPED_TRACE(o.flag);
