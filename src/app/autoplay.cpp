@@ -705,7 +705,7 @@ struct Autoplay::Impl {
         if (!settings.untilStage.empty())
             for (const auto& st : ss.stage)
                 if (st.pass && st.stageName == settings.untilStage) next = nullptr;
-        if (!next) {
+        if (!next && settings.onlyStage.empty()) {
             passed = true;
             return;
         }
