@@ -1,5 +1,7 @@
 #include "hud/tutorial.h"
 
+#include <algorithm>
+
 #include "combat/controller.h"
 #include "combat/enemy_controller.h"
 #include "combat/game_manager.h"
@@ -26,19 +28,21 @@ bool inState(const engine::GameObject& fighter, std::initializer_list<const char
     return false;
 }
 
-constexpr size_t kPromptRoom = 64;  // the longest prompt has 31 characters
+constexpr size_t kPromptRoom = 64;  // room for the longest prompt, so a change allocates nothing
 
 }  // namespace
 
 void BattleTutorial::start() {
     // Room for the longest prompt, so changing the prompt mid-battle allocates nothing.
-    if (prompt) prompt->text.reserve(kPromptRoom);
+    if (prompt)
+        prompt->text.reserve(std::max({kPromptRoom, slashPrompt.size(), dodgePrompt.size(), blockPrompt.size(),
+                                       parryPrompt.size(), stunPrompt.size()}));
     running_ = !GameSettings::TutorialDone(world().store()) && SavePlayer::LoadCurrentSelectStage(world()) == stageName;
     hide();
-    if (running_) show(Step::Slash, "Swipe to slash");
+    if (running_) show(Step::Slash, slashPrompt);
 }
 
-void BattleTutorial::show(Step step, const char* text) {
+void BattleTutorial::show(Step step, const std::string& text) {
     showing_ = step;
     shownFor_ = 0;
     if (prompt) prompt->text = text;
@@ -110,15 +114,15 @@ void BattleTutorial::update() {
     // The moment of each prompt, most urgent first; a later moment replaces the opening prompt.
     const bool attacking = slashing(enemy->gameObject());
     if (!stunShown_ && enemy->status == StatusState::Stunt) {
-        show(Step::Stun, "Stunned: strike now!");
+        show(Step::Stun, stunPrompt);
     } else if (showing_ == Step::Off || showing_ == Step::Slash) {
         if (!defendShown_ && attacking) {
             const Status* stats = player->gameObject().getComponent<Status>();
             const bool canBlock = stats && stats->block > 0;
-            show(Step::Defend, canBlock ? "Block!" : "Dodge!");
+            show(Step::Defend, canBlock ? blockPrompt : dodgePrompt);
         } else if (defendShown_ && !parryShown_ && showing_ == Step::Off && attacking && parryCueShows(*enemy) &&
                    !attackAtShow_) {
-            show(Step::Parry, "Swipe against the blow to parry");
+            show(Step::Parry, parryPrompt);
         }
     }
     // The parry prompt waits for a fresh attack: the one that brought "Dodge!" does not count.
@@ -133,6 +137,11 @@ void BattleTutorial::describe(engine::TypeBuilder<BattleTutorial>& t) {
         .field("panel", &BattleTutorial::panel).required()
         .field("prompt", &BattleTutorial::prompt).required()
         .field("parryCue", &BattleTutorial::parryCue)
+        .field("slashPrompt", &BattleTutorial::slashPrompt).nonEmpty()
+        .field("dodgePrompt", &BattleTutorial::dodgePrompt).nonEmpty()
+        .field("blockPrompt", &BattleTutorial::blockPrompt).nonEmpty()
+        .field("parryPrompt", &BattleTutorial::parryPrompt).nonEmpty()
+        .field("stunPrompt", &BattleTutorial::stunPrompt).nonEmpty()
         .state("running", &BattleTutorial::running_)
         .state("showing", &BattleTutorial::showing_)
         .state("slashShown", &BattleTutorial::slashShown_)

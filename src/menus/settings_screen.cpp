@@ -17,6 +17,7 @@ void SettingsScreen::showSaved() {
     static constexpr const char* kQualityLabels[] = {"AUTO", "HIGH", "LOW"};
     if (quality) quality->text = kQualityLabels[static_cast<int>(engine::display::quality(world().store()))];
     if (frameRate) frameRate->text = engine::display::frameRate(world().store()) == 30 ? "30 FPS" : "60 FPS";
+    if (difficulty) difficulty->text = GameSettings::kDifficultyNames[GameSettings::Difficulty(world().store())];
 }
 
 void SettingsScreen::ButtonOpen() {
@@ -32,6 +33,11 @@ void SettingsScreen::SetSoundVolume(float volume) { GameSettings::SaveSoundVolum
 void SettingsScreen::SetMusicVolume(float volume) { GameSettings::SaveMusicVolume(world().store(), static_cast<int>(std::lround(volume))); }
 void SettingsScreen::SetParryCue(float on) { GameSettings::SaveParryCue(world().store(), on != 0); }
 void SettingsScreen::SetVibration(float on) { GameSettings::SaveVibration(world().store(), on != 0); }
+
+void SettingsScreen::ButtonDifficulty() {
+    GameSettings::SaveDifficulty(world().store(), (GameSettings::Difficulty(world().store()) + 1) % GameSettings::kDifficultyCount);
+    showSaved();
+}
 
 void SettingsScreen::ButtonResetTutorial() {
     GameSettings::SaveTutorialDone(world().store(), false);
@@ -58,12 +64,14 @@ void SettingsScreen::describe(engine::TypeBuilder<SettingsScreen>& t) {
         .field("tutorialState", &SettingsScreen::tutorialState)
         .field("quality", &SettingsScreen::quality)
         .field("frameRate", &SettingsScreen::frameRate)
+        .field("difficulty", &SettingsScreen::difficulty)
         .op("ButtonOpen", &SettingsScreen::ButtonOpen)
         .op("ButtonClose", &SettingsScreen::ButtonClose)
         .op("SetSoundVolume", &SettingsScreen::SetSoundVolume)
         .op("SetMusicVolume", &SettingsScreen::SetMusicVolume)
         .op("SetParryCue", &SettingsScreen::SetParryCue)
         .op("SetVibration", &SettingsScreen::SetVibration)
+        .op("ButtonDifficulty", &SettingsScreen::ButtonDifficulty)
         .op("ButtonResetTutorial", &SettingsScreen::ButtonResetTutorial)
         .op("ButtonQuality", &SettingsScreen::ButtonQuality)
         .op("ButtonFrameRate", &SettingsScreen::ButtonFrameRate);

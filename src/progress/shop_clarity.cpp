@@ -40,14 +40,33 @@ void ShopClarity::start() {
         text.fontSize = 18;
         text.color = gainColor;
         text.alignment = engine::TextAlign::LowerRight;
-        tags_.push_back({&tag, item->itemID});
+        engine::GameObject& frame = world().createObject("Selected", &item->gameObject());
+        engine::RectTransform& f = frame.rect();
+        f.anchorMin = {0, 0};
+        f.anchorMax = {1, 1};
+        f.pivot = {0.5f, 0.5f};
+        f.sizeDelta = {6, 6};
+        auto& image = frame.addComponent<engine::Image>();
+        image.sprite = selectedFrame;
+        image.raycastTarget = false;
+        tags_.push_back({&tag, &frame, item->itemID});
     }
     Refresh();
 }
 
-void ShopClarity::markEquippedButtons() {
-    for (const Tag& t : tags_)
-        if (engine::GameObject* o = t.object.get()) o->setActive(SavePlayer::CheckUseItem(world(), t.itemID));
+void ShopClarity::markItemButtons(const std::string& selected) {
+    for (const Tag& t : tags_) {
+        if (engine::GameObject* o = t.object.get()) {
+            const bool worn = SavePlayer::CheckUseItem(world(), t.itemID);
+            const bool owned = worn || SavePlayer::CheckExistItem(world(), t.itemID);
+            o->setActive(owned);
+            if (auto* text = o->getComponent<engine::Text>()) {
+                text->text = worn ? "EQUIPPED" : "OWNED";
+                text->color = worn ? gainColor : ownedColor;
+            }
+        }
+        if (engine::GameObject* f = t.frame.get()) f->setActive(!selected.empty() && t.itemID == selected);
+    }
 }
 
 void ShopClarity::showChange(engine::Text* label, int32_t selected, int32_t worn, bool show) {
@@ -75,6 +94,10 @@ void ShopClarity::Refresh() {
     if (buyImage) buyImage->color = short_ ? disabledColor : buyColor;
     if (buyLabel) buyLabel->text = short_ ? "Need $" + std::to_string(static_cast<int64_t>(item.price) - money) : "BUY";
     if (engine::GameObject* mark = equippedMark.get()) mark->setActive(worn);
+    if (engine::Text* slot = slotLabel.get()) {
+        const auto index = static_cast<size_t>(item.typeEquipment);
+        slot->text = id.empty() || index >= slotNames.size() ? std::string() : slotNames[index];
+    }
 
     const std::string wornId = id.empty() ? std::string() : wornIn(world(), item.typeEquipment);
     const EquipmentData::EquipmentList current = EquipmentData::GetItemWithID(world(), wornId);
@@ -91,7 +114,7 @@ void ShopClarity::Refresh() {
         const engine::GameObject* group = groups[i]->get();
         if (tab) tab->color = group && group->activeSelf() ? openTabColor : tabColor;
     }
-    markEquippedButtons();
+    markItemButtons(id);
 }
 
 void ShopClarity::describe(engine::TypeBuilder<ShopClarity>& t) {
@@ -99,6 +122,9 @@ void ShopClarity::describe(engine::TypeBuilder<ShopClarity>& t) {
         .field("buyImage", &ShopClarity::buyImage)
         .field("buyLabel", &ShopClarity::buyLabel)
         .field("equippedMark", &ShopClarity::equippedMark)
+        .field("slotLabel", &ShopClarity::slotLabel)
+        .field("slotNames", &ShopClarity::slotNames)
+        .field("selectedFrame", &ShopClarity::selectedFrame)
         .field("changeHp", &ShopClarity::changeHp)
         .field("changeAttack", &ShopClarity::changeAttack)
         .field("changeDefense", &ShopClarity::changeDefense)
@@ -111,6 +137,7 @@ void ShopClarity::describe(engine::TypeBuilder<ShopClarity>& t) {
         .field("gainColor", &ShopClarity::gainColor)
         .field("lossColor", &ShopClarity::lossColor)
         .field("sameColor", &ShopClarity::sameColor)
+        .field("ownedColor", &ShopClarity::ownedColor)
         .op("Refresh", &ShopClarity::Refresh);
 }
 SD_REGISTER_COMPONENT(ShopClarity);

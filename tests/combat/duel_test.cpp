@@ -133,9 +133,11 @@ TEST_P(DuelTest, APersonWinsWithoutTakingABlow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEnemy, DuelTest,
+                         // The last two enemies swing too fast for a parry a reaction time after
+                         // their window opens: a step aside answers them.
                          ::testing::Values(Fight{"Enemy1", Defence::Parry}, Fight{"Enemy2", Defence::Parry},
-                                           Fight{"Enemy3", Defence::Parry}, Fight{"Enemy4", Defence::Parry},
-                                           Fight{"Enemy1", Defence::Evade}, Fight{"Enemy4", Defence::Evade}),
+                                           Fight{"Enemy3", Defence::Parry}, Fight{"Enemy1", Defence::Evade},
+                                           Fight{"Enemy4", Defence::Evade}, Fight{"Enemy5", Defence::Evade}),
                          [](const auto& info) {
                              return std::string(info.param.enemy) +
                                     (info.param.defence == Defence::Parry ? "ByParrying" : "ByEvading");

@@ -70,7 +70,7 @@ public:
         engine::GameObject* a = world->findIncludingInactive("Canvas/ParryCue/Arrow");
         return a && a->activeInHierarchy();
     }
-    std::string glyph() const { return world->findIncludingInactive("Canvas/ParryCue/Arrow/Glyph")->getComponent<engine::Text>()->text; }
+    std::string glyph() const { return world->findIncludingInactive("Canvas/ParryCue/Arrow/Glyph")->getComponent<engine::Image>()->sprite.name; }
     /// The brightest emission on the enemy's sword hand.
     float bladeGlow() const {
         float best = 0;
@@ -108,7 +108,7 @@ TEST(ParryCue, ShowsWithTheWindowAtLeastAQuarterSecondBeforeEveryBlowOfEveryEnem
     // every enemy and direction: the cue appears with the window, shows the answering swipe and
     // a lit blade, and is gone before the blow lands.
     std::printf("cue to hit, seconds at speed 1 (enemy x direction):\n");
-    for (int e = 0; e < 4; ++e) {
+    for (int e = 0; e < 5; ++e) {
         std::string row = "  Enemy" + std::to_string(e + 1) + ":";
         for (D d : kDirections) {
             SCOPED_TRACE(testing::Message() << "Enemy" << e + 1 << " " << engine::enumName(d));
@@ -125,7 +125,7 @@ TEST(ParryCue, ShowsWithTheWindowAtLeastAQuarterSecondBeforeEveryBlowOfEveryEnem
             EXPECT_TRUE(b.enemy->isBrakeAction) << "only while the window is open";
             EXPECT_EQ(b.cue->answer, SendMessageWithAnimation::ParryAnswer(d));
             EXPECT_TRUE(b.arrowShown());
-            EXPECT_EQ(b.glyph(), b.cue->arrowGlyphs[static_cast<size_t>(SendMessageWithAnimation::ParryAnswer(d)) - 1]);
+            EXPECT_EQ(b.glyph(), b.cue->strokeSprites[static_cast<size_t>(SendMessageWithAnimation::ParryAnswer(d)) - 1].name);
             EXPECT_GT(b.bladeGlow(), restGlow + 0.5f) << "the blade glows";
             ASSERT_TRUE(b.until([&] { return b.played("Sword Hit Body") > 0; }, 3)) << "the blow lands";
             const double cueToHit = b.world->time().time - shownAt;
@@ -153,7 +153,7 @@ TEST(ParryCue, TheSettingHidesTheArrowButNotTheGlowAndAParryEndsTheCue) {
         ShippedBattle b(1);
         b.enemy->Attack(b.enemy->directionAttack = D::Up);
         ASSERT_TRUE(b.until([&] { return b.cue->showing; }, 3));
-        EXPECT_EQ(b.glyph(), "\u2193") << "an attack from above is parried by a swipe down";
+        EXPECT_EQ(b.glyph(), "stroke_down") << "an attack from above is parried by a swipe down";
         // The parry: the attack loses its direction, so the cue goes though the window stays open.
         b.player->directionAttack = D::Down;
         ASSERT_EQ(engine::sendMessage(b.player->gameObject(), "PlayerBrakeAction"), 1);

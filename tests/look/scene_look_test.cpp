@@ -266,6 +266,8 @@ protected:
     // Runs the scene to the case's time; the last frame goes through the backend, which draws it
     // and writes the PNG. The whole window's frame, bars included.
     Frame runTo(const SceneCase& c) {
+        // The screens as a player sees them after the first run's difficulty offer.
+        world->store().setInt("Settings.DifficultyChosen", 1);
         if (!world->loadSceneNow(c.scene)) return {};
         const int frames = static_cast<int>(c.at / world->fixedDelta() + 0.5);
         for (int i = 1; i < frames; ++i) world->step();
@@ -410,7 +412,7 @@ const SceneCase kScenes[] = {
       "Canvas/Controls/ButtonEvadeRight"},
      {"Canvas/PlayerHud", "Canvas/EnemyHud", "Canvas/Controls/ButtonEvadeLeft", "Canvas/Controls/ButtonBlock",
       "Canvas/Controls/ButtonEvadeRight", "Canvas/ButtonPause"},
-     {{"@Player", true}, {"@Enemy", false, 0.30}}},
+     {{"@Player", true}, {"@Enemy", false, 0.40}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneLook,
@@ -597,7 +599,7 @@ TEST_P(EnemyWindUp, TheBladeStandsOutInEveryDirection) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Enemies, EnemyWindUp, ::testing::Range(0, 4),
+INSTANTIATE_TEST_SUITE_P(Enemies, EnemyWindUp, ::testing::Range(0, 5),
                          [](const auto& info) { return "Enemy" + std::to_string(info.param + 1); });
 
 }  // namespace

@@ -102,8 +102,8 @@ TEST_F(MatchFlow, SavedIndexOutsideItsListSpawnsTheFirstTemplateWithAnError) {
         const char* message;
     };
     const Case cases[] = {
-        {"IndexEnemy", 4, "Saved IndexEnemy 4 is outside enemyList (size 4); spawning enemyList[0]"},
-        {"IndexEnemy", -1, "Saved IndexEnemy -1 is outside enemyList (size 4); spawning enemyList[0]"},
+        {"IndexEnemy", 5, "Saved IndexEnemy 5 is outside enemyList (size 5); spawning enemyList[0]"},
+        {"IndexEnemy", -1, "Saved IndexEnemy -1 is outside enemyList (size 5); spawning enemyList[0]"},
         {"IndexPlayer", 1, "Saved IndexPlayer 1 is outside playerList (size 1); spawning playerList[0]"},
     };
     for (const Case& c : cases) {

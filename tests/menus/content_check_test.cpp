@@ -167,14 +167,14 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"EnemyIndexOutOfRangeAndScenesThatDoNotExist",
                    [](const AssetsCopy& a) {
                        a.edit("scenes/GameScene.json", [](Json& s) {
-                           component(object(s, kStage3), "SelectStageObject")["indexEnemy"] = 4;
+                           component(object(s, kStage3), "SelectStageObject")["indexEnemy"] = 5;
                            component(object(s, "Canvas/Rows/Row1/Stage2"), "SelectStageObject")["sceneLoadName"] = "Nowhere";
                        });
                        a.edit("scenes/Mainmenu.json", [](Json& s) {
                            component(object(s, "MainmenuManager"), "MainmenuManager")["SceneShopName"] = "Shopp";
                        });
                    },
-                   {"scenes/GameScene.json: object 'Canvas/Rows/Row1/Stage3': SelectStageObject.indexEnemy 4 is outside \"Match\"'s enemyList of 4 templates",
+                   {"scenes/GameScene.json: object 'Canvas/Rows/Row1/Stage3': SelectStageObject.indexEnemy 5 is outside \"Match\"'s enemyList of 5 templates",
                     "object 'Canvas/Rows/Row1/Stage2': SelectStageObject.sceneLoadName loads the scene \"Nowhere\", which does not exist",
                     "scenes/Mainmenu.json: object 'MainmenuManager': MainmenuManager.SceneShopName loads the scene \"Shopp\", which does not exist"}},
         BrokenCase{"TheMainMenuMissingForTheTitle",

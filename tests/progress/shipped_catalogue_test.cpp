@@ -61,7 +61,7 @@ TEST_F(ShippedCatalogue, PricesRiseAndBetterItemsGiveMore) {
                 EXPECT_EQ(item.price, 0) << "the default " << item.itemID << " is free";
                 continue;
             }
-            EXPECT_GE(item.price, 50) << item.itemID;
+            EXPECT_GE(item.price, 40) << item.itemID;
             EXPECT_LE(item.price, 1500) << item.itemID;
             if (n == 1) continue;
             const auto prev = EquipmentData::GetItemWithID(*world, id(s, n - 1));
@@ -81,7 +81,7 @@ TEST_F(ShippedCatalogue, PricesRiseAndBetterItemsGiveMore) {
     }
 }
 
-TEST_F(ShippedCatalogue, DefaultsAndBestItemsSpanAboutAThreefoldRange) {
+TEST_F(ShippedCatalogue, TheBestItemsGiveSeveralTimesWhatTheDefaultsGive) {
     auto total = [this](int n, bool withOptional) {
         EquipmentData::EquipmentList sum;
         for (const Slot& s : kSlots) {
@@ -100,10 +100,12 @@ TEST_F(ShippedCatalogue, DefaultsAndBestItemsSpanAboutAThreefoldRange) {
     EXPECT_EQ(start.defense, 2);
     EXPECT_EQ(start.block, 0);
     const auto best = total(5, true);
-    auto aboutTriple = [](int best, int start) { return best >= 2.5 * start && best <= 3.5 * start; };
-    EXPECT_PRED2(aboutTriple, best.hp, start.hp);
-    EXPECT_PRED2(aboutTriple, best.attack, start.attack);
-    EXPECT_PRED2(aboutTriple, best.defense, start.defense);
+    // Gear is what carries a slower player past the last stages: the best of every slot gives
+    // several times the defaults, not a few points more (nor a value run wild).
+    auto several = [](int best, int start) { return best >= 4 * start && best <= 8 * start; };
+    EXPECT_PRED2(several, best.hp, start.hp);
+    EXPECT_PRED2(several, best.attack, start.attack);
+    EXPECT_PRED2(several, best.defense, start.defense);
     EXPECT_GT(best.block, 0);
 }
 

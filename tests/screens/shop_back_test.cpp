@@ -1,4 +1,5 @@
-// Shop clarity (a short purse, EQUIPPED, the open tab, the change against the worn item) and
+// Shop clarity (a short purse, EQUIPPED and OWNED, the selected row, the selected item's slot across
+// a tab change, the open tab, the change against the worn item) and
 // Escape / Back on every screen.
 #include <gtest/gtest.h>
 
@@ -17,17 +18,18 @@ TEST(ShopClarity, AShortPurseEquippedItemsAndChangesAgainstTheWornItem) {
         "frames 1\n"  // the title seeds the first-run inventory (H0001 worn)
         "save int MyMoney 30\n"
         "scene Shop\n"
-        // Iron Helm (50) is selected: 20 short; its hit points beat the Leather Cap's by 8.
+        // Iron Helm (40) is selected: 10 short; its hit points beat the Leather Cap's by 20.
         "expect text Canvas/TextMoney \"$30\"\n"
-        "expect text Canvas/Detail/ButtonBuy/Label \"Need $20\"\n"
-        "expect text Canvas/Detail/HpChange \"+8\"\n"
+        "expect text Canvas/Detail/Slot \"Head\"\n"
+        "expect text Canvas/Detail/ButtonBuy/Label \"Need $10\"\n"
+        "expect text Canvas/Detail/HpChange \"+20\"\n"
         "expect text Canvas/Detail/DefenseChange \"+0\"\n"
         "expect field Canvas/Detail/Equipped active false\n"
         "expect field Canvas/Groups/Head/H0001/Equipped active true\n"
         "expect field Canvas/Groups/Head/H0002/Equipped active false\n"
         "click Canvas/Detail/ButtonBuy\n"
         "expect save MyMoney 30\n"
-        "expect text Canvas/Detail/ButtonBuy/Label \"Need $20\"\n"
+        "expect text Canvas/Detail/ButtonBuy/Label \"Need $10\"\n"
         // The worn item: EQUIPPED, no change to show.
         "click Canvas/Groups/Head/H0001\n"
         "expect field Canvas/Detail/Equipped active true\n"
@@ -37,13 +39,26 @@ TEST(ShopClarity, AShortPurseEquippedItemsAndChangesAgainstTheWornItem) {
         "click Canvas/Groups/Head/H0002\n"
         "expect text Canvas/Detail/ButtonBuy/Label \"BUY\"\n"
         "click Canvas/Detail/ButtonBuy\n"
-        "expect save MyMoney 50\n"
+        "expect save MyMoney 60\n"
         "expect field Canvas/Detail/Equipped active true\n"
-        "expect field Canvas/Groups/Head/H0002/Equipped active true\n"
-        "expect field Canvas/Groups/Head/H0001/Equipped active false\n"
+        "expect text Canvas/Groups/Head/H0002/Equipped \"EQUIPPED\"\n"
+        "expect text Canvas/Groups/Head/H0001/Equipped \"OWNED\"\n"
+        "expect field Canvas/Groups/Head/H0003/Equipped active false\n"
         // Owned but not worn, and weaker than the worn helm: the loss shows.
         "click Canvas/Groups/Head/H0001\n"
-        "expect text Canvas/Detail/HpChange \"-8\"\n"
+        "expect text Canvas/Detail/HpChange \"-20\"\n"
+        "expect field Canvas/Groups/Head/H0001/Selected active true\n"
+        "expect field Canvas/Groups/Head/H0002/Selected active false\n"
+        "click Canvas/Tabs/TabShield\n"
+        // Another tab: the selection stays (as the shop keeps it) and the panel says its slot.
+        "expect field ShopManager itemIdSelect \"H0001\"\n"
+        "expect text Canvas/Detail/Slot \"Head\"\n"
+        "expect text Canvas/Detail/ItemName \"Leather Cap\"\n"
+        "expect field Canvas/Groups/Head/H0001/Selected active true\n"
+        "click Canvas/Groups/Shield/SH0001\n"
+        "expect text Canvas/Detail/Slot \"Shield\"\n"
+        "expect field Canvas/Groups/Shield/SH0001/Selected active true\n"
+        "expect field Canvas/Groups/Head/H0001/Selected active false\n"
         "click Canvas/Tabs/TabShield\n"
         "print object Canvas/Tabs/TabShield\n"
         "print object Canvas/Tabs/TabHead\n",

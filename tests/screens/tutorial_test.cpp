@@ -32,9 +32,9 @@ TEST(Tutorial, PromptsShowAtTheirMomentsAndTheBattleRunsAsWithout) {
         const char* prompt;
     };
     const Moment moments[] = {
-        {"expect field GameManager isEnd false", 1, false, "Swipe to slash"},
-        {"until field @Enemy state Slash_UP 10", 1, true, "Dodge!"},
-        {"seconds 1.3", 2, false, "Swipe against the blow to parry"},
+        {"expect field GameManager isEnd false", 1, false, "Guard up: strike as it swings"},
+        {"until field @Enemy state Slash_UP 10", 1, true, "Dodge as the ring closes"},
+        {"seconds 1.3", 2, false, "Parry: swipe along the sword"},
         {"until field @Enemy status Stunt 5", 1, true, "Stunned: strike now!"},
     };
     std::string plain = wonDuelOnStageOne(), taught = plain;
@@ -71,7 +71,7 @@ TEST(Tutorial, SkipEndsItForGoodUntilAResetInTheSettings) {
         "click Canvas/ButtonSettings\nclick Canvas/Settings/Panel/Box/ButtonResetTutorial\n"
         "expect save Settings.TutorialDone 0\n"
         "scene Match\nframes 1\n"
-        "expect text Canvas/Tutorial/Panel/Prompt \"Swipe to slash\"\n",
+        "expect text Canvas/Tutorial/Panel/Prompt \"Guard up: strike as it swings\"\n",
         save));
 }
 
