@@ -4,6 +4,7 @@
 // without an interface tap, and bullet time's colour grade and lowered pitch.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -16,7 +17,9 @@
 #include "combat/game_manager.h"
 #include "combat/send_message_with_animation.h"
 #include "hud/bullet_time_grade.h"
+#include "hud/blow_telegraph.h"
 #include "hud/parry_cue.h"
+#include "combat/battle_difficulty.h"
 #include "platform/systems/audio.h"
 #include "platform/systems/camera.h"
 #include "platform/base/log.h"
@@ -41,10 +44,11 @@ constexpr D kDirections[] = {D::Up, D::Down, D::Left, D::Right, D::Up_Left, D::U
 /// off so that each test starts the blows itself.
 class ShippedBattle {
 public:
-    explicit ShippedBattle(int enemyIndex = 0, int parryCueSetting = -1) {
+    explicit ShippedBattle(int enemyIndex = 0, int parryCueSetting = -1, int difficulty = -1) {
         world = testsupport::makeWorld(testsupport::shippedAssets());
         SavePlayer::SaveSelectEnemy(*world, enemyIndex);
         if (parryCueSetting >= 0) world->store().setInt("Settings.ParryCue", parryCueSetting);
+        if (difficulty >= 0) world->store().setInt("Settings.Difficulty", difficulty);
         if (!world->loadSceneNow("Match")) throw std::runtime_error("the battle scene did not load");
         world->step();
         manager = GameManager::instance;
@@ -53,6 +57,7 @@ public:
         enemy->minDeleyAttack = enemy->maxDeleyAttack = 1e6f;
         world->step();
         cue = world->find("Canvas/ParryCue")->getComponent<ParryCue>();
+        telegraph = world->find("Canvas/BlowTelegraph")->getComponent<BlowTelegraph>();
         engine::Log::instance().clear();
     }
     void frames(int n) {
@@ -87,6 +92,7 @@ public:
     Controller* player = nullptr;
     EnemyController* enemy = nullptr;
     ParryCue* cue = nullptr;
+    BlowTelegraph* telegraph = nullptr;
 
 private:
     static engine::GameObject* findIn(engine::GameObject& o, const char* name) {
@@ -162,6 +168,108 @@ TEST(ParryCue, TheSettingHidesTheArrowButNotTheGlowAndAParryEndsTheCue) {
         EXPECT_FALSE(b.cue->showing);
         EXPECT_FALSE(b.arrowShown());
     }
+}
+
+TEST(BlowTelegraph, TheRingClosesOnTheFrameEachBlowLandsForEveryEnemyAtEverySpeed) {
+    // Start speeds from below the slowest enemy's to above the fastest one's on Hard, and a swing
+    // slowed by bullet time halfway.
+    const float speeds[] = {0.3f, 0.7f, 1.2f, 2.2f};
+    for (int e = 0; e < 5; ++e)
+        for (float speed : speeds)
+            for (bool bulletTime : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "Enemy" << e + 1 << " at start speed " << speed << (bulletTime ? " in bullet time" : ""));
+                ShippedBattle b(e);
+                b.enemy->speedStartAnimationAttack = speed;
+                b.player->equipment->status->currentHp = 100000;  // the blow lands and is taken
+                EXPECT_FALSE(b.telegraph->showing);
+                b.enemy->Attack(b.enemy->directionAttack = D::Left);
+                const int hpBefore = b.player->equipment->status->currentHp;
+                float lastScale = 1e9f;
+                int frames = 0;
+                bool landed = false;
+                while (!landed && frames < 2000) {
+                    if (bulletTime && frames == 20) b.manager->ActiveBulletTime(0.5f);
+                    b.world->step();
+                    ++frames;
+                    landed = b.player->equipment->status->currentHp < hpBefore;
+                    if (frames < 3) continue;  // the swing starts in the frame after the call
+                    ASSERT_TRUE(b.telegraph->showing) << "frame " << frames << ": the ring shows through the swing";
+                    if (landed) {
+                        EXPECT_FLOAT_EQ(b.telegraph->scale, 1.0f) << "the ring has closed on the frame the blow lands";
+                    } else {
+                        EXPECT_GT(b.telegraph->scale, 1.0f) << "frame " << frames << ": still open before the blow";
+                        EXPECT_LE(b.telegraph->scale, lastScale) << "frame " << frames << ": it only closes";
+                    }
+                    lastScale = b.telegraph->scale;
+                }
+                ASSERT_TRUE(landed);
+                b.frames(1);
+                EXPECT_FALSE(b.telegraph->showing) << "gone once the blow has landed";
+            }
+}
+
+TEST(BattleDifficulty, EachLevelScalesTheEnemyAndItsParryWindowAndNamesItselfOnce) {
+    // The window of one swing, in normalized time of the slash.
+    auto window = [](ShippedBattle& b) {
+        b.enemy->speedStartAnimationAttack = 1;
+        b.enemy->Attack(b.enemy->directionAttack = D::Right);
+        float opened = -1, closed = -1;
+        for (int i = 0; i < 400 && closed < 0; ++i) {
+            b.world->step();
+            const float t = b.enemy->animator->NormalizedTime();
+            if (b.enemy->isBrakeAction && opened < 0) opened = t;
+            if (!b.enemy->isBrakeAction && opened >= 0) closed = t;
+        }
+        return closed - opened;
+    };
+    struct Level {
+        int index;
+        const char* line;
+    };
+    // A battle at a level, its enemy spawned with the level applied and its attack loop running.
+    struct Spawned {
+        std::unique_ptr<engine::World> world;
+        float windUp = 0, minPause = 0, maxPause = 0;
+        int attack = 0;
+    };
+    auto spawn = [](int level) {
+        Spawned s;
+        s.world = testsupport::makeWorld(testsupport::shippedAssets());
+        SavePlayer::SaveSelectEnemy(*s.world, 2);
+        s.world->store().setInt("Settings.Difficulty", level);
+        if (!s.world->loadSceneNow("Match")) return s;
+        for (int i = 0; i < 3; ++i) s.world->step();
+        if (const EnemyController* e = GameManager::instance ? GameManager::instance->enemy.get() : nullptr) {
+            s.windUp = e->speedStartAnimationAttack, s.minPause = e->minDeleyAttack, s.maxPause = e->maxDeleyAttack;
+            s.attack = e->stat->attack;
+        }
+        return s;
+    };
+    const Spawned plain = spawn(1);
+    ASSERT_GT(plain.attack, 0);
+    const auto* table = plain.world->find("Difficulty")->getComponent<BattleDifficulty>();
+    ASSERT_EQ(table->levels.size(), 3u);
+    float plainWindow = 0;
+    {
+        ShippedBattle normal(2, -1, 1);
+        plainWindow = window(normal);
+    }
+    for (const Level l : {Level{0, "Difficulty : Easy"}, Level{1, "Difficulty : Normal"}, Level{2, "Difficulty : Hard"}}) {
+        SCOPED_TRACE(l.line);
+        const BattleDifficulty::Level& f = table->levels[static_cast<size_t>(l.index)];
+        engine::Log::instance().clear();
+        const Spawned at = spawn(l.index);
+        EXPECT_EQ(engine::Log::instance().count(l.line), 1) << "one line names the level as the battle starts";
+        EXPECT_FLOAT_EQ(at.windUp, plain.windUp * f.windUpSpeed);
+        EXPECT_FLOAT_EQ(at.minPause, plain.minPause * f.pauses);
+        EXPECT_FLOAT_EQ(at.maxPause, plain.maxPause * f.pauses);
+        EXPECT_EQ(at.attack, static_cast<int>(std::lround(static_cast<float>(plain.attack) * f.damage)));
+        ShippedBattle b(2, -1, l.index);
+        EXPECT_NEAR(window(b), plainWindow * f.parryWindow, 0.02f) << "the parry window's length";
+    }
+    EXPECT_NE(table->levels[0].parryWindow, 1.0f) << "Easy stretches the window";
+    EXPECT_NE(table->levels[2].parryWindow, 1.0f) << "Hard shortens it";
+    EXPECT_EQ(engine::Log::instance().count("Difficulty : Easy"), 0) << "the line belongs to its battle only";
 }
 
 TEST(DuelFeedback, EachEventRequestsItsEffectsAndSounds) {
