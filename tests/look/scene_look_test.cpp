@@ -29,6 +29,8 @@
 #include "platform/scene/world.h"
 #include "platform/store/settings_store.h"
 #include "platform/store/display_settings.h"
+#include "combat/battle_calls.h"
+#include "hud/tutorial.h"
 
 namespace fs = std::filesystem;
 
@@ -601,6 +603,84 @@ TEST_P(EnemyWindUp, TheBladeStandsOutInEveryDirection) {
 
 INSTANTIATE_TEST_SUITE_P(Enemies, EnemyWindUp, ::testing::Range(0, 5),
                          [](const auto& info) { return "Enemy" + std::to_string(info.param + 1); });
+
+// The battle on a small phone held sideways (800 x 360 CSS pixels): the tutorial's prompts each
+// fit on one line at about their own size, and no text (the tutorial's panel, the damage numbers
+// and result texts over their whole rise) lies over the parry cue with its ring or over a button.
+class PhoneBattle : public LookFixture, public ::testing::Test {
+protected:
+    void SetUp() override { open({800, 360}); }
+    void TearDown() override { close(); }
+};
+
+bool overlaps(const engine::ScreenRect& a, const engine::ScreenRect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+TEST_F(PhoneBattle, PromptsFitOneLineAndNoTextLiesOverTheCueOrAButton) {
+    world->store().setText("CurrentStageName", "Stage1");
+    world->store().setInt("Settings.DifficultyChosen", 1);
+    ASSERT_TRUE(world->loadSceneNow("Match"));
+    for (int i = 0; i < 10; ++i) world->step();
+    auto& ui = world->system<engine::UiSystem>();
+    sdl::FontAtlas font;
+    std::string fontError;
+    ASSERT_TRUE(font.load(sdl::kDefaultFontPath, fontError)) << fontError;
+    const engine::TextMeasure* drawnWith = ui.textMeasure();
+    ui.setTextMeasure(&font);
+    auto rectOf = [&](const char* path) {
+        const engine::GameObject* o = world->findIncludingInactive(path);
+        EXPECT_NE(o, nullptr) << path;
+        return o ? ui.screenRect(*o) : engine::ScreenRect{};
+    };
+    // The cue: its disc and the circle its ring closes onto.
+    const engine::ScreenRect cue[] = {rectOf("Canvas/ParryCue"), rectOf("Canvas/BlowTelegraph/Target")};
+    const char* const buttons[] = {"Canvas/Controls/ButtonEvadeLeft", "Canvas/Controls/ButtonBlock",
+                                   "Canvas/Controls/ButtonEvadeRight", "Canvas/ButtonPause", "Canvas/Tutorial/Panel/ButtonSkip"};
+    auto keepsClear = [&](const engine::ScreenRect& r, const std::string& what, const char* own) {
+        for (const engine::ScreenRect& c : cue) EXPECT_FALSE(overlaps(r, c)) << what << " lies over the parry cue";
+        for (const char* b : buttons) {
+            if (own && std::string(b) == own) continue;
+            EXPECT_FALSE(overlaps(r, rectOf(b))) << what << " lies over " << b;
+        }
+    };
+
+    auto* tutorial = world->find("Canvas/Tutorial")->getComponent<BattleTutorial>();
+    ASSERT_NE(tutorial, nullptr);
+    engine::GameObject* panel = world->findIncludingInactive("Canvas/Tutorial/Panel");
+    panel->setActive(true);
+    keepsClear(rectOf("Canvas/Tutorial"), "the tutorial's panel", "Canvas/Tutorial/Panel/ButtonSkip");
+    engine::Text* prompt = tutorial->prompt.get();
+    ASSERT_NE(prompt, nullptr);
+    const engine::ScreenRect promptRect = rectOf("Canvas/Tutorial/Panel/Prompt");
+    std::vector<sdl::GlyphQuad> glyphs;
+    for (const std::string* words : {&tutorial->slashPrompt, &tutorial->dodgePrompt, &tutorial->blockPrompt,
+                                     &tutorial->parryPrompt, &tutorial->stunPrompt}) {
+        prompt->text = *words;
+        const float drawn = ui.labelPixelSize(*prompt, promptRect);
+        const float designed = static_cast<float>(prompt->fontSize) *
+                               world->find("Canvas")->getComponent<engine::Canvas>()->scaleFactor(world->input().screenSize());
+        EXPECT_GE(drawn, designed * 0.9f) << "\"" << *words << "\" is shrunk to fit";
+        glyphs.clear();
+        font.layout(prompt->text, drawn, promptRect, prompt->alignment, true, glyphs);
+        ASSERT_FALSE(glyphs.empty());
+        float top = glyphs.front().y0, bottom = glyphs.front().y0;
+        for (const sdl::GlyphQuad& g : glyphs) top = std::min(top, g.y0), bottom = std::max(bottom, g.y0);
+        EXPECT_LT(bottom - top, font.lineHeight(drawn) * 0.5f) << "\"" << *words << "\" wraps onto a second line";
+    }
+    ui.setTextMeasure(drawnWith);
+
+    for (const char* name : {"TextDamagePlayer", "TextDamageEnemy", "TextDamageBlock", "TextParry", "TextBlocked",
+                             "TextPerfectParry", "TextPerfectDodge", "TextPerfectBlock"}) {
+        engine::GameObject* text = battle::spawnAtOrigin(name);
+        ASSERT_NE(text, nullptr) << name;
+        const engine::ObjectRef alive(text);
+        for (int frame = 0; frame < 120 && alive; ++frame) {
+            keepsClear(ui.screenRect(*text), std::string(name) + " at frame " + std::to_string(frame), nullptr);
+            world->step();
+        }
+    }
+}
 
 }  // namespace
 
