@@ -195,6 +195,7 @@ struct Snapshot {
     bool heavyCue = false;  // the heavy blow's mark shows: only an evade escapes it
     bool ringShown = false;  // the ring of a blow on its way
     float toClose = kInfinity, toHit = kInfinity;  // seconds, at the swing's current speed, to the window's end and the blow
+    float swingRate = 0, swingSpeedUp = 0;  // the swing's speed as seen (the fighter's factor x the time scale), and its rise per second
     int32_t enemyAttack = 0;
 };
 
@@ -301,6 +302,7 @@ struct Autoplay::Impl {
     engine::ObjectRef sceneToken;
     bool sceneHasToken = false;
     double sceneEnteredAt = 0;
+    double lastPressAt = 0;  // the bot's last tap
     bool leaving = false;  // a press that leaves this screen was made
     double leavingSince = 0;
     const char* waiting = "the first screen";
@@ -313,6 +315,8 @@ struct Autoplay::Impl {
     engine::Ref<MoveCue> moveCue;  // the battle's move cue (its heavy-blow mark), likewise
     engine::Ref<BlowTelegraph> telegraph;  // the ring that closes on each blow
     float lastSwingTime = 0;
+    float lastSwingRate = 0;      // the swing's speed seen in the last frame (0: no swing)
+    double lastSwingSeenAt = 0;
     uint32_t answered = 0;  // the last swing answered
     uint32_t cued = 0;      // the last swing whose parry window was seen open
     size_t strike = 0;
@@ -446,6 +450,14 @@ struct Autoplay::Impl {
         if (slashing) {
             s.toClose = secondsToEvent(*ea, "CancelBrakeAction", e->speedAnimation, gm->scaleTimeInGame);
             s.toHit = secondsToEvent(*ea, "SendDamageToTarget", e->speedAnimation, gm->scaleTimeInGame);
+            // How fast the swing speeds up, from the speed seen a frame ago.
+            s.swingRate = e->speedAnimation * gm->scaleTimeInGame;
+            const double dt = s.time - lastSwingSeenAt;
+            s.swingSpeedUp = dt > 0 && lastSwingRate > 0 ? std::max(0.0f, static_cast<float>((s.swingRate - lastSwingRate) / dt)) : 0;
+            lastSwingRate = s.swingRate;
+            lastSwingSeenAt = s.time;
+        } else {
+            lastSwingRate = 0;
         }
     }
 
@@ -525,7 +537,8 @@ struct Autoplay::Impl {
     }
 
     void checkStuck() {
-        if (stuck || passed || now() - sceneEnteredAt < kStuckSeconds) return;
+        // Stuck: nothing pressed on this screen for that long (a slow bot's shop visit is long).
+        if (stuck || passed || now() - std::max(sceneEnteredAt, lastPressAt) < kStuckSeconds) return;
         stuck = true;
         stuckWhy = "stuck on the screen \"" + sceneName + "\" for " + std::to_string(static_cast<int>(kStuckSeconds)) +
                    " s, waiting for " + waiting;
@@ -547,6 +560,7 @@ struct Autoplay::Impl {
         if (ui().buttonAt(centre) != b) return false;
         hand.tap(centre);
         hand.feed(world.input(), settings.finger);
+        lastPressAt = now();
         return true;
     }
 
@@ -635,6 +649,30 @@ struct Autoplay::Impl {
         return std::min(0.35f, (evade ? evade->length : 0.7f) * 0.5f);
     }
 
+    // Seconds from now to an event that was `seen` seconds away (at the swing's speed then) in the
+    // view `v`, `elapsed` seconds ago: the swing speeds up as it was seen to, up to its full speed.
+    static float ahead(float seen, const Snapshot& v, float elapsed) {
+        if (!(seen < kInfinity) || v.swingRate <= 0) return seen - elapsed;
+        const float cap = std::max(v.swingRate, 1.0f);
+        float distance = seen * v.swingRate;  // swing time left, at speed 1
+        float rate = v.swingRate, t = 0;
+        // Step through the reaction's lag and on to the event, in small steps (the speed ramps).
+        constexpr float kStep = 1.0f / 120;
+        while (t < elapsed && distance > -1) {
+            distance -= rate * kStep;
+            rate = std::min(cap, rate + v.swingSpeedUp * kStep);
+            t += kStep;
+        }
+        if (distance <= 0) return distance / rate;  // passed: how long ago, roughly
+        float left = 0;
+        while (distance > 0 && left < 30) {
+            distance -= rate * kStep;
+            rate = std::min(cap, rate + v.swingSpeedUp * kStep);
+            left += kStep;
+        }
+        return left;
+    }
+
     void fight(const Snapshot& v) {
         if (!v.fighting) return;
         waiting = "the battle";
@@ -649,8 +687,9 @@ struct Autoplay::Impl {
         if (cued != v.attack) return;
         // Estimates from what was seen, carried forward to now.
         const float elapsed = static_cast<float>(now() - v.time);
-        const float toClose = v.toClose - elapsed, toHit = v.toHit - elapsed;
-        // A heavy blow, whatever else shows, is only dodged: it opens no window and breaks through the shield: step aside just before it lands.
+        const float toClose = ahead(v.toClose, v, elapsed), toHit = ahead(v.toHit, v, elapsed);
+        // A heavy blow, whatever else shows, is only dodged (it opens no window and breaks
+        // through the shield): step aside just before it lands.
         if (v.heavyCue) {
             if (v.playerIdle && v.playerFree && toHit > 0 && toHit <= evadeLead()) {
                 answered = v.attack;

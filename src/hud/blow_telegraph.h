@@ -19,7 +19,7 @@ public:
     engine::ObjectRef ring;
     engine::ObjectRef target;
     /// The ring's scale at the start of the swing; it is 1 when the blow lands.
-    float startScale = 2.6f;
+    float startScale = 2.2f;
 
     /// A blow is on its way and the ring shows.
     bool showing = false;
