@@ -7,9 +7,9 @@
 #include "combat/game_manager.h"
 #include "combat/send_message_with_animation.h"
 #include "core/game_settings.h"
-#include "platform/animation.h"
-#include "platform/describe.h"
-#include "platform/log.h"
+#include "platform/systems/animation.h"
+#include "platform/scene/describe.h"
+#include "platform/base/log.h"
 
 void BattleDifficulty::Level::describe(engine::RecordBuilder<Level>& r) {
     r.field("name", &Level::name).required()

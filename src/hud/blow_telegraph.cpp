@@ -4,8 +4,8 @@
 
 #include "combat/enemy_controller.h"
 #include "combat/game_manager.h"
-#include "platform/animation.h"
-#include "platform/describe.h"
+#include "platform/systems/animation.h"
+#include "platform/scene/describe.h"
 
 void BlowTelegraph::describe(engine::TypeBuilder<BlowTelegraph>& t) {
     t.field("enemyName", &BlowTelegraph::enemyName)

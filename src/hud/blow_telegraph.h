@@ -5,9 +5,9 @@
 // with the parry arrow turned off, and hides once the blow has landed or the swing is broken off.
 #include <string>
 
-#include "platform/registry.h"
-#include "platform/ui.h"
-#include "platform/world.h"
+#include "platform/scene/registry.h"
+#include "platform/systems/ui.h"
+#include "platform/scene/world.h"
 
 class EnemyController;
 

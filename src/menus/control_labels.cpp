@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "platform/describe.h"
+#include "platform/scene/describe.h"
 
 void ToggleLabel::update() {
     const engine::Toggle* t = toggle.get();

@@ -3,8 +3,8 @@
 // writes its label only when the shown state changes.
 #include <string>
 
-#include "platform/registry.h"
-#include "platform/ui.h"
+#include "platform/scene/registry.h"
+#include "platform/systems/ui.h"
 
 class ToggleLabel : public engine::Component {
 public:

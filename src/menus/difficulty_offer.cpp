@@ -4,7 +4,7 @@
 
 #include "core/game_settings.h"
 #include "menus/select_stage.h"
-#include "platform/describe.h"
+#include "platform/scene/describe.h"
 #include "progress/save_player.h"
 
 void DifficultyOffer::start() {

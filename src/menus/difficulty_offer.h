@@ -2,8 +2,8 @@
 // The difficulty offered once, before the first battle: the panel shows on the stage selection
 // until a difficulty is picked (here or in the settings); each of its buttons calls
 // ChooseDifficulty with its level's index (0 Easy, 1 Normal, 2 Hard), which saves it.
-#include "platform/registry.h"
-#include "platform/ui.h"
+#include "platform/scene/registry.h"
+#include "platform/systems/ui.h"
 
 class DifficultyOffer : public engine::Component {
 public:

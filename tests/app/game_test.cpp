@@ -70,6 +70,12 @@ TEST_F(Game, BadCommandLinesExitWithTwoAndOneLine) {
         {"--autoplay", "--bot-reaction", "fast"},
         {"--autoplay", "--bot-accuracy", "1.5"},
         {"--autoplay", "--bot-accuracy"},
+        {"--bot-difficulty", "easy"},  // without --autoplay
+        {"--autoplay", "--bot-difficulty", "nightmare"},
+        {"--autoplay", "--bot-difficulty"},
+        {"--bot-stage", "Stage3"},  // without --autoplay
+        {"--autoplay", "--bot-stage", ""},
+        {"--autoplay", "--bot-until"},
         {"--screenshot", "shot.png"},  // this build has no desktop backend to draw with
         {"--at", "2"},
         {"--screenshot", "shot.png", "--at", "-1"},

@@ -1,6 +1,8 @@
 // The autoplay bot: its answers to the enemy's blows, checked against the game's own rules, and
 // whole headless runs from a fresh save (the stage table won, a slow bot losing, repeatability,
 // a screen it cannot leave).
+#include <algorithm>
+#include <set>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -148,6 +150,39 @@ TEST(BotRunHeadless, ASlowBotLosesBattles) {
     auto end = run.of("end");
     ASSERT_EQ(end.size(), 1u);
     EXPECT_EQ(end[0].fields["reason"], "time");
+}
+
+TEST(BotRunHeadless, TwoLossesInARowSendItBackToTheHighestStageItHasWon) {
+    // A slow bot meets a stage it cannot win: after each second loss in a row there it replays
+    // the highest stage won before it, once, for the money, then tries again.
+    TempDir dir("bot");
+    BotRun run = runBot(dir.file("save.db"), {"--bot-reaction", "0.8", "--seconds", "2500"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::vector<std::string> stages = stageNames();
+    auto index = [&](const std::string& name) { return std::find(stages.begin(), stages.end(), name) - stages.begin(); };
+    auto battles = run.of("battle");
+    std::set<std::string> won;
+    std::string last;
+    int inRow = 0, replays = 0;
+    for (size_t i = 0; i + 1 < battles.size(); ++i) {
+        const std::string stage = battles[i].fields["stage"];
+        const bool win = battles[i].fields["result"] == "win";
+        if (win) won.insert(stage);
+        inRow = win ? 0 : (stage == last ? inRow : 0) + 1;
+        last = stage;
+        if (inRow < 2) continue;
+        std::string highest;
+        for (const std::string& w : won)
+            if (index(w) < index(stage) && (highest.empty() || index(w) > index(highest))) highest = w;
+        ASSERT_FALSE(highest.empty());
+        EXPECT_EQ(battles[i + 1].fields["stage"], highest) << "battle " << i + 2 << " after two losses on " << stage;
+        ++replays;
+        inRow = 0;
+        if (i + 2 < battles.size()) {
+            EXPECT_EQ(battles[i + 2].fields["stage"], stage) << "then back to " << stage;
+        }
+    }
+    EXPECT_GE(replays, 2) << run.out;
 }
 
 TEST(BotRunHeadless, TheSameSeedPlaysTheSameGame) {
