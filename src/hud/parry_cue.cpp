@@ -1,5 +1,7 @@
 #include "hud/parry_cue.h"
 
+#include <algorithm>
+
 #include "combat/enemy_controller.h"
 #include "combat/send_message_with_animation.h"
 #include "platform/scene/describe.h"
@@ -47,6 +49,17 @@ void ParryCue::start() {
     if (!arrowLabel && !strokeImage)
         engine::logError("ParryCue on \"" + gameObject().path() + "\" has neither an arrowLabel nor a strokeImage to show the swipe");
     if (engine::GameObject* a = arrow.get()) a->setActive(false);
+    // Room for the longest picture's name, so that showing a cue mid-battle allocates nothing.
+    if (engine::Image* image = strokeImage.get()) {
+        size_t longest = image->sprite.name.size();
+        for (const engine::Sprite& s : strokeSprites) longest = std::max(longest, s.name.size());
+        image->sprite.name.reserve(longest);
+    }
+    if (engine::Text* label = arrowLabel.get()) {
+        size_t longest = label->text.size();
+        for (const std::string& g : arrowGlyphs) longest = std::max(longest, g.size());
+        label->text.reserve(longest);
+    }
     // The store reads a key from its file the first time only: that time is now, not mid-battle.
     world().store().getInt(settingKey, 1);
 }
