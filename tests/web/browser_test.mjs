@@ -100,11 +100,12 @@ async function shoot(page, name) {
 
 describe("the game page on a phone", () => {
   test("every scene renders, with its buttons drawn in their rectangles", async () => {
-    // The buttons the desktop look test checks in each scene, at the same moments.
+    // The buttons the desktop look test checks in each scene, at the same moments (on a fresh save).
     const scenes = [
       ["Title", 3, ["Canvas/Buttons/ButtonPlay", "Canvas/Buttons/ButtonRate"]],
       ["Mainmenu", 1, ["Canvas/ButtonPlay", "Canvas/ButtonShop"]],
-      ["GameScene", 1, ["Canvas/Rows/Row1/Stage1", "Canvas/ButtonBack"]],
+      // A fresh save: the difficulty offer covers the stage buttons.
+      ["GameScene", 1, ["Canvas/DifficultyOffer/Box/ButtonEasy", "Canvas/DifficultyOffer/Box/ButtonNormal", "Canvas/DifficultyOffer/Box/ButtonHard"]],
       ["Shop", 1, ["Canvas/ButtonBack", "Canvas/Detail/ButtonBuy"]],
       ["Match", 3, ["Canvas/Controls/ButtonEvadeLeft", "Canvas/Controls/ButtonBlock", "Canvas/Controls/ButtonEvadeRight"]],
     ];
