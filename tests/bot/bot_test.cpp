@@ -248,7 +248,7 @@ TEST(BotAgainstMovesets, TheHeavyBlowsMarkMeansDodge) {
         ASSERT_TRUE(gm && gm->enemy);
         ASSERT_NE(gm->enemy->gameObject().getComponent<Moveset>(), nullptr);
         std::ostringstream out;
-        app::Autoplay bot(world, {.reaction = 0.15, .accuracy = 1.0, .seed = 3, .finger = {}}, out);
+        app::Autoplay bot(world, {.reaction = 0.15, .accuracy = 1.0, .seed = 3, .difficulty = 1, .onlyStage = {}, .untilStage = {}, .finger = {}}, out);
         int heavies = 0, heavyHits = 0;
         bool wasHeavy = false;
         int hpBefore = 0;

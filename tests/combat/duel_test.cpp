@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(EveryEnemy, DuelTest,
                          // their window opens: a step aside answers them.
                          ::testing::Values(Fight{"Enemy1", Defence::Parry}, Fight{"Enemy2", Defence::Parry},
                                            Fight{"Enemy3", Defence::Parry}, Fight{"Enemy1", Defence::Evade},
-                                           Fight{"Enemy4", Defence::Evade}, Fight{"Enemy5", Defence::Evade}),
+                                           Fight{"Enemy4", Defence::Evade}, Fight{"Enemy6", Defence::Evade}),
                          [](const auto& info) {
                              return std::string(info.param.enemy) +
                                     (info.param.defence == Defence::Parry ? "ByParrying" : "ByEvading");

@@ -128,7 +128,7 @@ TEST(FighterAssets, EnemiesRiseInDifficultyAndStartAtFullHealth) {
     auto world = assetsWorld();
     std::vector<Status*> stats;
     std::vector<EnemyController*> enemies;
-    for (const char* name : {"Enemy1", "Enemy2", "Enemy3", "Enemy4", "Enemy5"}) {
+    for (const char* name : {"Enemy1", "Enemy2", "Enemy3", "Enemy4", "Enemy6"}) {
         SCOPED_TRACE(name);
         engine::GameObject* o = world->spawn(name, {0, 0, 0}, engine::identityRotation());
         ASSERT_NE(o, nullptr);
