@@ -15,6 +15,7 @@
 #include <string>
 #include <tuple>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "backend/sdl/desktop_backend.h"
@@ -606,7 +607,8 @@ INSTANTIATE_TEST_SUITE_P(Enemies, EnemyWindUp, ::testing::Range(0, 5),
 
 // The battle on a small phone held sideways (800 x 360 CSS pixels): the tutorial's prompts each
 // fit on one line at about their own size, and no text (the tutorial's panel, the damage numbers
-// and result texts over their whole rise) lies over the parry cue with its ring or over a button.
+// and result texts over their whole rise) lies over the parry cue with its ring, the move cue's
+// marks or a button.
 class PhoneBattle : public LookFixture, public ::testing::Test {
 protected:
     void SetUp() override { open({800, 360}); }
@@ -617,7 +619,7 @@ bool overlaps(const engine::ScreenRect& a, const engine::ScreenRect& b) {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
-TEST_F(PhoneBattle, PromptsFitOneLineAndNoTextLiesOverTheCueOrAButton) {
+TEST_F(PhoneBattle, PromptsFitOneLineAndNoTextLiesOverACueOrAButton) {
     world->store().setText("CurrentStageName", "Stage1");
     world->store().setInt("Settings.DifficultyChosen", 1);
     ASSERT_TRUE(world->loadSceneNow("Match"));
@@ -633,12 +635,17 @@ TEST_F(PhoneBattle, PromptsFitOneLineAndNoTextLiesOverTheCueOrAButton) {
         EXPECT_NE(o, nullptr) << path;
         return o ? ui.screenRect(*o) : engine::ScreenRect{};
     };
-    // The cue: its disc and the circle its ring closes onto.
-    const engine::ScreenRect cue[] = {rectOf("Canvas/ParryCue"), rectOf("Canvas/BlowTelegraph/Target")};
+    // The cues: the parry cue's disc, the circle its ring closes onto, and the move cue's heavy-blow
+    // and feint marks.
+    const std::pair<const char*, engine::ScreenRect> cues[] = {
+        {"the parry cue", rectOf("Canvas/ParryCue")},
+        {"the ring", rectOf("Canvas/BlowTelegraph/Target")},
+        {"the heavy blow's mark", rectOf("Canvas/MoveCue/Heavy")},
+        {"the feint's mark", rectOf("Canvas/MoveCue/Feint")}};
     const char* const buttons[] = {"Canvas/Controls/ButtonEvadeLeft", "Canvas/Controls/ButtonBlock",
                                    "Canvas/Controls/ButtonEvadeRight", "Canvas/ButtonPause", "Canvas/Tutorial/Panel/ButtonSkip"};
     auto keepsClear = [&](const engine::ScreenRect& r, const std::string& what, const char* own) {
-        for (const engine::ScreenRect& c : cue) EXPECT_FALSE(overlaps(r, c)) << what << " lies over the parry cue";
+        for (const auto& [cue, c] : cues) EXPECT_FALSE(overlaps(r, c)) << what << " lies over " << cue;
         for (const char* b : buttons) {
             if (own && std::string(b) == own) continue;
             EXPECT_FALSE(overlaps(r, rectOf(b))) << what << " lies over " << b;
