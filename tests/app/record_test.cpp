@@ -104,13 +104,14 @@ public:
             const char* button;  // or null: a flick of the stick
             engine::Vec2 stick;
         };
-        // Through the menus to the first stage (Play, Play, up and left to Stage 1, A), then a
-        // round of flicks, blocks, dodges and a pause and resume.
+        // Through the menus to the first stage (Play, Play, NORMAL on the difficulty offer, up and
+        // left to Stage 1, A), then a round of flicks, blocks, dodges and a pause and resume.
         static const Act round[] = {{"a", {}},          {"a", {}},         {"a", {}},          {"a", {}},
+                                    {"a", {}},
                                     {"dpup", {}},       {"dpleft", {}},    {"a", {}},          {nullptr, {1, 0}},
                                     {nullptr, {0.37f, -0.93f}}, {"x", {}}, {"leftshoulder", {}}, {nullptr, {-0.71f, 0.71f}},
                                     {"start", {}},      {"start", {}}};
-        constexpr size_t kMenus = 7, kBattle = std::size(round) - kMenus;
+        constexpr size_t kMenus = 8, kBattle = std::size(round) - kMenus;
         const auto slot = static_cast<size_t>(frame_ / 90);
         const Act& act = round[slot < kMenus ? slot : kMenus + (slot - kMenus) % kBattle];
         engine::Input& in = world.input();

@@ -65,6 +65,9 @@ public:
         engine::WorldConfig cfg;
         cfg.assetsDir = shippedAssets();
         world = std::make_unique<engine::World>(std::move(cfg));
+        // A player who has picked a difficulty: on a fresh save the offer would take every tap on
+        // the stage selection.
+        world->store().setInt("Settings.DifficultyChosen", 1);
         engine::GameObject& o = world->createObject("SceneLoads");
         world->keepOnLoad(o);
         loads = &o.addComponent<SceneLoads>();
