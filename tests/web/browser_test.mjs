@@ -141,16 +141,19 @@ describe("the game page on a phone", () => {
     await withBrowser(async (browser) => {
       const page = await openGame(browser, server.url, "?seed=1");
       const finger = new Finger(page);
+      // A fresh save: the difficulty offer covers the stage buttons until NORMAL closes it.
+      const offerShown = (s) => s.buttons.some((b) => b.path === "Canvas/DifficultyOffer");
       const steps = [
-        ["Title", "Canvas/Buttons/ButtonPlay", "Mainmenu"],
-        ["Mainmenu", "Canvas/ButtonPlay", "GameScene"],
-        ["GameScene", "Canvas/Rows/Row1/Stage1", "Match"],
+        ["Title", "Canvas/Buttons/ButtonPlay", (s) => s.scene === "Mainmenu"],
+        ["Mainmenu", "Canvas/ButtonPlay", (s) => s.scene === "GameScene"],
+        ["GameScene", "Canvas/DifficultyOffer/Box/ButtonNormal", (s) => s.scene === "GameScene" && !offerShown(s)],
+        ["GameScene", "Canvas/Rows/Row1/Stage1", (s) => s.scene === "Match"],
       ];
-      for (const [scene, button, next] of steps) {
+      for (const [scene, button, done] of steps) {
         const s = await until(page, `${button} in ${scene}`, (s) => s.scene === scene && s.buttons.some((b) => b.path === button));
         const { x, y } = buttonCentre(s, button);
         await finger.tap(x, y);
-        await until(page, `${next} after tapping ${button}`, (s) => s.scene === next);
+        await until(page, `the next screen after tapping ${button}`, done);
       }
       // In the battle: once the player stands idle, a swipe up across the arena is a slash.
       const s = await until(page, "the player idle in the battle", (s) => s.fighters && s.fighters.player === "Idle" && s.time > 1.5);
