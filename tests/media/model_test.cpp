@@ -65,10 +65,14 @@ Wearer wearer(const std::string& templateName) {
 }
 
 TEST(Models, EveryFighterBodyFitsItsTemplatesParts) {
-    for (const char* name : {"PlayerModel", "Enemy1", "Enemy2", "Enemy3", "Enemy4"}) {
+    // Each fighter wears the model of its name, but Enemy6, the last stage's enemy, wears Enemy4's.
+    const std::pair<const char*, const char*> fighters[] = {{"PlayerModel", "PlayerModel"}, {"Enemy1", "Enemy1"},
+                                                            {"Enemy2", "Enemy2"},           {"Enemy3", "Enemy3"},
+                                                            {"Enemy4", "Enemy4"},           {"Enemy6", "Enemy4"}};
+    for (const auto& [name, model] : fighters) {
         SCOPED_TRACE(name);
         const Wearer w = wearer(name);
-        ASSERT_EQ(w.bodyModel, name);
+        ASSERT_EQ(w.bodyModel, model);
         const ModelData body = engine::loadModel(kAssets, w.bodyModel);
         EXPECT_EQ(engine::jointMismatch(body, w.parts), "");
         // Every part the animations move is a joint, so the whole body follows the clips.
