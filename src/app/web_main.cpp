@@ -25,6 +25,7 @@
 namespace {
 
 constexpr const char* kSaveFolder = "/save";  // IDBFS: copied to IndexedDB by FS.syncfs
+constexpr const char* kSaveName = "save.db";
 constexpr const char* kSavePath = "/save/save.db";
 constexpr const char* kAssetsDir = "/assets";  // the page's data file
 
@@ -58,14 +59,21 @@ EM_JS(void, pageStartSync, (), {
     });
 });
 
-EM_JS(void, pageMountSaveFolder, (const char* folder), {
+EM_JS(void, pageMountSaveFolder, (const char* folder, const char* saveName), {
     const path = UTF8ToString(folder);
-    try { FS.mkdir(path); } catch (e) {}
-    FS.mount(IDBFS, {}, path);
-    // Loads what IndexedDB holds into the folder before the store opens it.
-    FS.syncfs(true, function(err) {
-        if (err) console.error("reading the saved game from the browser's storage failed: " + err);
-        Module._sd_web_start();
+    // Records of the browser's storage that are not whole files are kept aside first (page.js);
+    // when they cannot be, IndexedDB is left as it is and the game plays in memory.
+    const checked = Module.sdPage && Module.sdPage.keepAsideDamagedRecords
+        ? Module.sdPage.keepAsideDamagedRecords(path, UTF8ToString(saveName)) : Promise.resolve("");
+    checked.then(function(unusable) {
+        try { FS.mkdir(path); } catch (e) {}
+        if (unusable) return Module.ccall("sd_web_start", null, ["string"], [unusable]);
+        FS.mount(IDBFS, {}, path);
+        // Loads what IndexedDB holds into the folder before the store opens it.
+        FS.syncfs(true, function(err) {
+            if (err) console.error("reading the saved game from the browser's storage failed: " + err);
+            Module.ccall("sd_web_start", null, ["string"], [""]);
+        });
     });
 });
 
@@ -150,8 +158,9 @@ void collectButtons(const engine::GameObject& o, const engine::World& w, nlohman
 
 extern "C" {
 
-/// The save folder has been read from IndexedDB: opens the store and starts the game.
-EMSCRIPTEN_KEEPALIVE void sd_web_start() {
+/// The save folder has been read from IndexedDB: opens the store and starts the game. With
+/// `unusable` not empty the save is not used (why): the game plays on a store in memory.
+EMSCRIPTEN_KEEPALIVE void sd_web_start(const char* unusable) {
     Page& p = *page;
     engine::Log::instance().clear();
     // Error lines that repeat word for word (the banner's retry) reach the console once.
@@ -171,8 +180,12 @@ EMSCRIPTEN_KEEPALIVE void sd_web_start() {
     engine::WorldConfig config;
     config.assetsDir = kAssetsDir;
     // A damaged save is moved aside in the same folder and a fresh one started, as on desktop.
-    config.store = engine::SettingsStore::open(kSavePath);
-    config.store->setAfterCommit(&requestSync);
+    if (unusable && *unusable) {
+        config.store = engine::SettingsStore::unusable(kSavePath, unusable);
+    } else {
+        config.store = engine::SettingsStore::open(kSavePath);
+        config.store->setAfterCommit(&requestSync);
+    }
     app::applyDisplayOptions(p.options, *config.store);
     config.application = p.backend->createApplication();
     config.seed = p.options.seed ? *p.options.seed : static_cast<uint64_t>(emscripten_get_now() * 1000.0);
@@ -241,6 +254,7 @@ EMSCRIPTEN_KEEPALIVE const char* sd_web_state() {
         s["renderScale"] = p.backend->renderScale();
         s["bufferRatio"] = p.backend->bufferRatio();
         s["drawCalls"] = p.backend->lastFrameStats().drawCalls;
+        s["unusableSave"] = w.store().unusableReason();
         s["syncs"] = {{"done", p.syncsDone}, {"failed", p.syncsFailed}, {"running", p.sync.running()}, {"queued", p.sync.queued()}};
         nlohmann::json buttons = nlohmann::json::array();
         for (const engine::GameObject* root : w.roots()) collectButtons(*root, w, buttons);
@@ -285,6 +299,6 @@ int main(int argc, char** argv) {
         pageShowError(("Bad page address: " + error).c_str());
         return 0;
     }
-    pageMountSaveFolder(kSaveFolder);
+    pageMountSaveFolder(kSaveFolder, kSaveName);
     return 0;
 }

@@ -387,6 +387,155 @@ describe("the game page on a phone", () => {
     });
   });
 
+  test("records of the browser's storage that are not whole files are kept aside with one line, never overwritten", async () => {
+    const viewport = { ...PHONE, deviceScaleFactor: 1 };
+    // Every record of the save folder's database (IDBFS: database "/save", store FILE_DATA), by
+    // key, with dates as their time and byte arrays as their length and a hash.
+    const records = (page) => page.evaluate(() => new Promise((resolve, reject) => {
+      const shown = (v) => {
+        if (ArrayBuffer.isView(v)) {
+          const bytes = new Uint8Array(v.buffer, v.byteOffset, v.byteLength);
+          let h = 0x811c9dc5;
+          for (const b of bytes) h = Math.imul(h ^ b, 0x01000193) >>> 0;
+          return `${v.constructor.name} ${bytes.length} ${h.toString(16)}`;
+        }
+        if (v instanceof Date) return `date ${v.getTime()}`;
+        if (v === null || typeof v !== "object") return v;
+        return Object.fromEntries(Object.keys(v).sort().map((k) => [k, shown(v[k])]));
+      };
+      const open = indexedDB.open("/save");
+      open.onerror = () => reject(open.error);
+      open.onsuccess = () => {
+        const db = open.result;
+        const store = db.transaction(["FILE_DATA"]).objectStore("FILE_DATA");
+        const keys = store.getAllKeys(), values = store.getAll();
+        values.onsuccess = () => {
+          db.close();
+          resolve(Object.fromEntries(keys.result.map((k, i) => [String(k), shown(values.result[i])])));
+        };
+      };
+    }));
+    // Changes the records from a page of the site that is not the game.
+    const onStorage = async (browser, fn, arg) => {
+      const tool = await browser.newPage();
+      await tool.goto(server.url + "manifest.webmanifest");
+      const out = await tool.evaluate(fn, arg);
+      const all = await records(tool);
+      await tool.close();
+      return { out, all };
+    };
+    const damage = (name) => new Promise((resolve, reject) => {
+      const open = indexedDB.open("/save");
+      open.onsuccess = () => {
+        const db = open.result;
+        const tx = db.transaction(["FILE_DATA"], "readwrite");
+        const store = tx.objectStore("FILE_DATA");
+        if (name === "outside") {
+          store.put({ timestamp: new Date(), mode: 0o100644, contents: new TextEncoder().encode("not the game's") }, "/elsewhere/notes.txt");
+        } else {
+          const get = store.get("/save/save.db");
+          get.onsuccess = () => {
+            const r = get.result;
+            delete r.mode;
+            delete r.timestamp;
+            store.put(r, "/save/save.db");
+          };
+        }
+        tx.oncomplete = () => { db.close(); resolve(); };
+        tx.onabort = () => reject(tx.error);
+      };
+    });
+    // Fault injection: IndexedDB refuses to store the kept-aside copies (as a full quota does).
+    const refuseKeptAside = () => {
+      const put = IDBObjectStore.prototype.put;
+      IDBObjectStore.prototype.put = function (value, key) {
+        if (typeof key === "string" && key.startsWith("kept-aside:")) throw new DOMException("no room left", "QuotaExceededError");
+        return put.call(this, value, key);
+      };
+    };
+    const cases = [
+      { name: "a save.db record without mode or timestamp", damage: "no-mode", key: "/save/save.db" },
+      { name: "a record outside the save's folder", damage: "outside", key: "/elsewhere/notes.txt" },
+      { name: "a save.db record without mode or timestamp, and no room to keep it aside", damage: "no-mode", key: "/save/save.db", refuse: true },
+    ];
+    for (const c of cases) {
+      await withBrowser(async (browser) => {
+        // A first run writes the save (first-run data) and copies it to IndexedDB.
+        let page = await openGame(browser, server.url, "?scene=Mainmenu&seed=1", viewport);
+        const copied = await until(page, "the save copied", (s) => s.syncs.done > 0 && !s.syncs.running && !s.syncs.queued);
+        // Hidden, the page copies once more and then writes nothing (as the hidden page's test
+        // shows): its last copy is over before the records are changed behind it.
+        await page.evaluate(() => {
+          Object.defineProperty(document, "visibilityState", { configurable: true, get: () => "hidden" });
+          document.dispatchEvent(new Event("visibilitychange"));
+        });
+        const first = await until(page, "the copy on hiding", (s) => s.syncs.done > copied.syncs.done && !s.syncs.running && !s.syncs.queued);
+        await page.close();
+        await sleep(500);
+        const { all: saved } = await onStorage(browser, () => null);
+        const { all: damaged } = await onStorage(browser, damage, c.damage);
+        assert.ok(damaged[c.key], `${c.name}: the odd record is there`);
+        if (c.damage === "no-mode") assert.ok(!("mode" in damaged[c.key]) && "contents" in damaged[c.key], `${c.name}: ${JSON.stringify(damaged[c.key])}`);
+
+        page = await browser.newPage();
+        const lines = [];
+        page.on("console", (m) => lines.push(m.text()));
+        page.on("pageerror", (e) => lines.push("page error: " + e.message));
+        await page.setViewport(viewport);
+        if (c.refuse) await page.evaluateOnNewDocument(refuseKeptAside);
+        await page.goto(server.url + "?scene=Mainmenu&seed=1", { waitUntil: "load" });
+        await page.waitForFunction(() => window.Module && Module.sdPage && Module.sdPage.firstFrameAt !== null, { timeout: 60000 });
+        const s = await until(page, "the copies after the start", (s) => s.scene === "Mainmenu" && !s.syncs.running && !s.syncs.queued);
+        const naming = lines.filter((l) => l.includes(`"${c.key}"`));
+        assert.equal(naming.length, 1, `${c.name}: one line names the record; lines: ${JSON.stringify(lines)}`);
+        assert.ok(!lines.some((l) => /FS error|page error/.test(l)), `${c.name}: ${JSON.stringify(lines)}`);
+        await page.close();
+        const { all: after } = await onStorage(browser, () => null);
+        const kept = Object.entries(after).filter(([k]) => k.startsWith("kept-aside:"));
+
+        if (c.refuse) {
+          // Nothing could be kept aside: IndexedDB is as it was, and the game played in memory,
+          // which the title screen's line for an unusable save says.
+          assert.match(s.unusableSave, /not whole files.*could not be kept aside/, c.name);
+          assert.deepEqual(after, damaged, `${c.name}: the browser's storage is left as it was`);
+          return;
+        }
+        assert.equal(s.unusableSave, "", `${c.name}: the game plays on the save`);
+        // Every record taken out of IDBFS's view is there, whole, in its kept-aside wrapper.
+        const moved = kept.map(([, v]) => v.keptAside);
+        assert.ok(moved.includes(c.key), `${c.name}: the odd record kept aside; records: ${Object.keys(after).join(", ")}`);
+        for (const [name, v] of kept) {
+          assert.match(name, /^kept-aside:.*\.corrupt-\d{8}-\d{6}(-\d+)?$/);
+          assert.ok(name.startsWith(`kept-aside:${v.keptAside}.corrupt-`), name);
+          assert.deepEqual(v.record, damaged[v.keptAside], `${c.name}: ${v.keptAside} kept untouched`);
+        }
+        if (c.damage === "outside") {
+          // The save itself was read whole and plays on.
+          assert.deepEqual(moved, [c.key], `${c.name}: only the odd record moved`);
+          assert.deepEqual(s.save, first.save, `${c.name}: the game started on the save`);
+          for (const key of Object.keys(saved)) assert.ok(key in after, `${c.name}: ${key} still there`);
+        } else {
+          // The damaged save went aside whole (its WAL with it), and a fresh one was started.
+          for (const key of Object.keys(saved).filter((k) => k.startsWith("/save/save.db-")))
+            assert.ok(moved.includes(key), `${c.name}: ${key} went aside with the save`);
+          assert.equal(after["/save/save.db"].mode, damaged["/save/save.db"].mode ?? saved["/save/save.db"].mode);
+        }
+        // A second start finds nothing odd: no new line, no new kept-aside record.
+        page = await browser.newPage();
+        const again = [];
+        page.on("console", (m) => again.push(m.text()));
+        await page.setViewport(viewport);
+        await page.goto(server.url + "?scene=Mainmenu&seed=1", { waitUntil: "load" });
+        await page.waitForFunction(() => window.Module && Module.sdPage && Module.sdPage.firstFrameAt !== null, { timeout: 60000 });
+        await until(page, "the copies after the second start", (s) => !s.syncs.running && !s.syncs.queued);
+        await page.close();
+        assert.ok(!again.some((l) => l.includes("kept-aside:")), `${c.name}: ${JSON.stringify(again)}`);
+        const last = await onStorage(browser, () => null);
+        assert.deepEqual(Object.entries(last.all).filter(([k]) => k.startsWith("kept-aside:")), kept, `${c.name}: the kept records stay as they were`);
+      });
+    }
+  });
+
   test("sound starts on the first tap; Back is Escape; a lost WebGL context comes back", async () => {
     await withBrowser(async (browser) => {
       const page = await openGame(browser, server.url, "?scene=Mainmenu&seed=1");

@@ -338,13 +338,15 @@ std::unique_ptr<SettingsStore> SettingsStore::inMemory() {
     return store;
 }
 
+std::unique_ptr<SettingsStore> SettingsStore::unusable(const std::string& path, const std::string& why) {
+    logError("settings store " + path + " cannot be used (" + why + "); progress of this run is kept in memory only");
+    auto memory = inMemory();
+    memory->unusable_ = why;
+    return memory;
+}
+
 std::unique_ptr<SettingsStore> SettingsStore::open(const std::string& path, Start start) {
-    auto fallback = [&](const std::string& why) {
-        logError("settings store " + path + " cannot be used (" + why + "); progress of this run is kept in memory only");
-        auto memory = inMemory();
-        memory->unusable_ = why;
-        return memory;
-    };
+    auto fallback = [&](const std::string& why) { return unusable(path, why); };
 
     std::error_code ec;
     fs::path parent = fs::path(path).parent_path();

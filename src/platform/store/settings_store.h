@@ -50,6 +50,9 @@ public:
     static std::unique_ptr<SettingsStore> open(const std::string& path, Start start = Start::AsSaved);
     /// A store kept in memory only, for tests.
     static std::unique_ptr<SettingsStore> inMemory();
+    /// The store in memory that stands in for a save at `path` that cannot be used: one error
+    /// line saying `why`, which unusableReason() returns (open() gives the same).
+    static std::unique_ptr<SettingsStore> unusable(const std::string& path, const std::string& why);
     ~SettingsStore();
 
     int getInt(std::string_view key, int defaultValue = 0) const;
