@@ -415,7 +415,7 @@ const SceneCase kScenes[] = {
       "Canvas/Controls/ButtonEvadeRight"},
      {"Canvas/PlayerHud", "Canvas/EnemyHud", "Canvas/Controls/ButtonEvadeLeft", "Canvas/Controls/ButtonBlock",
       "Canvas/Controls/ButtonEvadeRight", "Canvas/ButtonPause"},
-     {{"@Player", true}, {"@Enemy", false, 0.38}}},  // the glTF Enemy1 stands about 39%
+     {{"@Player", true}, {"@Enemy", false, 0.40}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneLook,
