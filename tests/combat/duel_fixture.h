@@ -29,6 +29,22 @@ inline DirectionTouch parryAnswer(DirectionTouch enemy) {
     }
 }
 
+/// A drag (in pixels) along one of the eight directions, long enough to count as a swipe.
+inline engine::Vec2 swipeFor(DirectionTouch d) {
+    using D = DirectionTouch;
+    switch (d) {
+    case D::Up: return {5, 60};
+    case D::Down: return {5, -60};
+    case D::Left: return {-60, 5};
+    case D::Right: return {60, 5};
+    case D::Up_Left: return {-45, 45};
+    case D::Up_Right: return {45, 45};
+    case D::Down_Left: return {-45, -45};
+    case D::Down_Right: return {45, -45};
+    default: return {0, 0};
+    }
+}
+
 struct DuelOptions {
     std::string enemyTemplate = "Enemy1";
     /// The enemy's pause before each attack (min = max); endless by default, so that a test

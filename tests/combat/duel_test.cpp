@@ -10,24 +10,12 @@ namespace {
 
 using combattest::Duel;
 using combattest::parryAnswer;
+using combattest::swipeFor;
 using D = DirectionTouch;
 
 constexpr double kReaction = 0.3;  // seconds from the parry window opening to the player's answer
 constexpr double kEvadeLead = 0.3;  // an evade is pressed once the blow is this close
 
-engine::Vec2 swipeFor(D d) {
-    switch (d) {
-    case D::Up: return {5, 60};
-    case D::Down: return {5, -60};
-    case D::Left: return {-60, 5};
-    case D::Right: return {60, 5};
-    case D::Up_Left: return {-45, 45};
-    case D::Up_Right: return {45, 45};
-    case D::Down_Left: return {-45, -45};
-    case D::Down_Right: return {45, -45};
-    default: return {0, 0};
-    }
-}
 
 
 enum class Defence { Parry, Evade };

@@ -14,23 +14,11 @@ namespace {
 
 using combattest::Duel;
 using combattest::parryAnswer;
+using combattest::swipeFor;
 using D = DirectionTouch;
 
 enum class Defence { Parry, Dodge, Block, None };
 
-engine::Vec2 swipeFor(D d) {
-    switch (d) {
-    case D::Up: return {5, 60};
-    case D::Down: return {5, -60};
-    case D::Left: return {-60, 5};
-    case D::Right: return {60, 5};
-    case D::Up_Left: return {-45, 45};
-    case D::Up_Right: return {45, 45};
-    case D::Down_Left: return {-45, -45};
-    case D::Down_Right: return {45, -45};
-    default: return {0, 0};
-    }
-}
 
 int stateInt(const engine::Component& c, const char* field) { return c.type()->writeFields(c)[field].get<int>(); }
 
