@@ -45,6 +45,44 @@ inline engine::Vec2 swipeFor(DirectionTouch d) {
     }
 }
 
+/// Seconds until the animator's current slash reaches its blow, at the speed it plays now
+/// (a very large number when the state delivers no blow).
+inline double secondsToBlow(const engine::Animator& a) {
+    const engine::AnimationController* data = a.data();
+    const int index = data ? data->stateIndex(a.CurrentStateName()) : -1;
+    if (index < 0 || a.speed <= 0) return 1e9;
+    for (const engine::AnimationEvent& e : data->states[static_cast<size_t>(index)].events)
+        if (e.operation == "SendDamageToTarget") return (e.time - a.stateTime()) / a.speed;
+    return 1e9;
+}
+
+/// A swipe fed as a finger makes it: down at the screen's centre, moved along its direction the
+/// next frame, up the frame after.
+struct SwipeFeeder {
+    int step = 0;  // 0 idle, 1 pressed (move next frame), 2 moved (release next frame)
+    engine::Vec2 by{0, 0};
+
+    void start(engine::World& world, DirectionTouch d) {
+        world.input().pointerDown({640, 360});
+        by = swipeFor(d);
+        step = 1;
+    }
+    /// Feeds this frame's part of the swipe; true on the frame the finger moves, when nothing else
+    /// should be fed.
+    bool feed(engine::World& world) {
+        if (step == 1) {
+            world.input().pointerMove(engine::Vec2(640, 360) + by);
+            step = 2;
+            return true;
+        }
+        if (step == 2) {
+            world.input().pointerUp();
+            step = 0;
+        }
+        return false;
+    }
+};
+
 struct DuelOptions {
     std::string enemyTemplate = "Enemy1";
     /// The enemy's pause before each attack (min = max); endless by default, so that a test

@@ -10,7 +10,6 @@ namespace {
 
 using combattest::Duel;
 using combattest::parryAnswer;
-using combattest::swipeFor;
 using D = DirectionTouch;
 
 constexpr double kReaction = 0.3;  // seconds from the parry window opening to the player's answer
@@ -26,41 +25,20 @@ struct Bot {
     double windowOpenedAt = -1;
     bool answered = false;
     bool wasSlashing = false;
-    int swipeStep = 0;  // 0 idle, 1 pressed (move next frame)
-    engine::Vec2 swipeBy{0, 0};
+    combattest::SwipeFeeder swipe{};
 
     double now() const { return duel.world->time().time; }
     /// Seconds until the enemy's slash reaches its blow, at the speed it plays now.
-    double secondsToBlow() const {
-        const engine::Animator& a = *duel.enemyAnimator;
-        const engine::AnimationController* data = a.data();
-        const int index = data ? data->stateIndex(a.CurrentStateName()) : -1;
-        if (index < 0 || a.speed <= 0) return 1e9;
-        for (const engine::AnimationEvent& e : data->states[static_cast<size_t>(index)].events)
-            if (e.operation == "SendDamageToTarget") return (e.time - a.stateTime()) / a.speed;
-        return 1e9;
-    }
+    double secondsToBlow() const { return combattest::secondsToBlow(*duel.enemyAnimator); }
     bool free() const {
         return duel.player->statusState == StatusState::Normal && !duel.player->isBrakeAction;
     }
 
-    void startSwipe(D d) {
-        duel.world->input().pointerDown({640, 360});
-        swipeBy = swipeFor(d);
-        swipeStep = 1;
-    }
+    void startSwipe(D d) { swipe.start(*duel.world, d); }
 
     /// Feeds this frame's input, before the frame is stepped.
     void act() {
-        if (swipeStep == 1) {
-            duel.world->input().pointerMove(engine::Vec2(640, 360) + swipeBy);
-            swipeStep = 2;
-            return;
-        }
-        if (swipeStep == 2) {
-            duel.world->input().pointerUp();
-            swipeStep = 0;
-        }
+        if (swipe.feed(*duel.world)) return;
         EnemyController& e = *duel.enemy;
         // Each new wind-up is a new attack to answer. An ordinary parry leaves the enemy's window
         // open (its slash never reaches the event that closes it), so the next attack can be

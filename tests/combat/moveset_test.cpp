@@ -14,7 +14,6 @@ namespace {
 
 using combattest::Duel;
 using combattest::parryAnswer;
-using combattest::swipeFor;
 using D = DirectionTouch;
 
 enum class Defence { Parry, Dodge, Block, None };
@@ -29,29 +28,12 @@ struct Defender {
     Defence defence;
     bool answered = false;
     bool wasSlashing = false;
-    int swipeStep = 0;
-    engine::Vec2 swipeBy{0, 0};
+    combattest::SwipeFeeder swipe{};
     std::string lastSlash;
 
-    double secondsToBlow() const {
-        const engine::Animator& a = *duel.enemyAnimator;
-        const engine::AnimationController* data = a.data();
-        const int index = data ? data->stateIndex(a.CurrentStateName()) : -1;
-        if (index < 0 || a.speed <= 0) return 1e9;
-        for (const engine::AnimationEvent& e : data->states[static_cast<size_t>(index)].events)
-            if (e.operation == "SendDamageToTarget") return (e.time - a.stateTime()) / a.speed;
-        return 1e9;
-    }
+    double secondsToBlow() const { return combattest::secondsToBlow(*duel.enemyAnimator); }
     void act() {
-        if (swipeStep == 1) {
-            duel.world->input().pointerMove(engine::Vec2(640, 360) + swipeBy);
-            swipeStep = 2;
-            return;
-        }
-        if (swipeStep == 2) {
-            duel.world->input().pointerUp();
-            swipeStep = 0;
-        }
+        if (swipe.feed(*duel.world)) return;
         const std::string& state = duel.enemyAnimator->CurrentStateName();
         const bool slashing = state.rfind("Slash_", 0) == 0;
         if (slashing && (!wasSlashing || state != lastSlash)) answered = false;  // a new blow, or a feint's turn
@@ -61,9 +43,7 @@ struct Defender {
         const EnemyController& e = *duel.enemy;
         if (defence == Defence::Parry && e.isBrakeAction && duel.player->isActiveGetDirection) {
             answered = true;
-            duel.world->input().pointerDown({640, 360});
-            swipeBy = swipeFor(parryAnswer(e.directionAttack));
-            swipeStep = 1;
+            swipe.start(*duel.world, parryAnswer(e.directionAttack));
         } else if ((defence == Defence::Dodge || defence == Defence::Block) && secondsToBlow() <= 0.3 &&
                    duel.playerAnimator->IsName("Idle")) {
             answered = true;
@@ -136,7 +116,7 @@ TEST(Moveset, EachMoveMeetsEachDefenceByTheDuelsRules) {
         duel.playerStats->block = 500;
         duel.playerStats->currentHp = duel.playerStats->hp = 1000;
         const int hp = duel.playerStats->currentHp, block = duel.playerStats->block;
-        Defender defender{duel, c.defence, false, false, 0, {0, 0}, {}};
+        Defender defender{duel, c.defence, false, false, {}, {}};
         // One move: from its start until the enemy is back in "Idle" after its last blow.
         int moves = moveset->movesBegun;
         int frames = 0, hits = 0, parryLines = 0, feints = 0, lastHp = hp;
@@ -177,7 +157,7 @@ TEST(Moveset, AHeavyBlowAfterAParriedOneCannotBeParriedInTheLeftoverWindow) {
     moveset->moves = {normal};
     duel.player->amountPerfectParry = 10;
     duel.playerStats->currentHp = duel.playerStats->hp = 1000;
-    Defender defender{duel, Defence::Parry, false, false, 0, {0, 0}, {}};
+    Defender defender{duel, Defence::Parry, false, false, {}, {}};
     int hits = 0, parries = 0, lastHp = duel.playerStats->currentHp;
     auto seen = engine::Log::instance().cursor();
     for (int i = 0; i < 1200 && moveset->movesBegun < 3; ++i) {
@@ -251,7 +231,7 @@ TEST(BossPhases, AWholeBossFightMovesTheCountersOnlyThroughTheFightersCalls) {
         duel.playerStats->currentHp = duel.playerStats->hp = 100000;
         duel.playerStats->block = 100000;
         duel.playerStats->attack = 25;
-        Defender defender{duel, defence, false, false, 0, {0, 0}, {}};
+        Defender defender{duel, defence, false, false, {}, {}};
         auto* boss = duel.enemy->getComponent<BossPhases>();
         auto seen = engine::Log::instance().cursor();
         int enemyHp = duel.enemyStats->currentHp, block = duel.playerStats->block;
@@ -259,10 +239,8 @@ TEST(BossPhases, AWholeBossFightMovesTheCountersOnlyThroughTheFightersCalls) {
         for (int i = 0; i < 60 * 240 && duel.enemy->status != StatusState::Dead; ++i) {
             defender.act();
             if (duel.enemy->status == StatusState::Stunt && duel.player->statusState == StatusState::Normal &&
-                !duel.player->isBrakeAction && duel.player->isActiveGetDirection && defender.swipeStep == 0) {
-                duel.world->input().pointerDown({640, 360});
-                defender.swipeBy = swipeFor(D::Up);
-                defender.swipeStep = 1;
+                !duel.player->isBrakeAction && duel.player->isActiveGetDirection && defender.swipe.step == 0) {
+                defender.swipe.start(*duel.world, D::Up);
             }
             duel.frames(1);
             int spawn = 0, dodge = 0, blockLine = 0, parry = 0;
